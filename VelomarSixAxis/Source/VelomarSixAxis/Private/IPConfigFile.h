@@ -1,0 +1,17 @@
+#pragma once
+
+#include "CoreMinimal.h"
+
+namespace VelomarSixAxis
+{
+	// What the IP configuration file says; empty and 0 where it says nothing.
+	struct FIPConfigValues
+	{
+		FString RemoteIP;
+		int32 RemotePort = 0;
+	};
+
+	// Reads ProjectDir/Content/IPConfig: lines "RemoteIP:<text>" and "RemotePort:<number>",
+	// keys in any case, the last line of a key wins. A missing or unreadable file says nothing.
+	FIPConfigValues ReadIPConfig(const FString& IPConfig);
+}

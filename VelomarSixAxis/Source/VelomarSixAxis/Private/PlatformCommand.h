@@ -1,0 +1,27 @@
+#pragma once
+
+#include "CoreMinimal.h"
+
+// The two commands that the platform's controller understands, and how they are written.
+namespace VelomarSixAxis
+{
+	// x, y, z, u, v, w: six fields of a letter, a sign ('-' or '0') and four digits.
+	constexpr int32 MotionCommandLength = 36;
+	constexpr int32 FullScale = 1024;
+
+	// The sign character and four digits of one axis field; Value lies in -1024..1024.
+	FString FormatAxisField(int32 Value);
+
+	// UTF-8 bytes of Text, without terminator.
+	TArray<uint8> ToUtf8Bytes(const FString& Text);
+
+	// Value clamped to +-Limit and scaled to 1024ths of Limit, truncated toward zero.
+	// A NaN value, or a limit that is zero or not finite, gives 0: the axis stays neutral.
+	int32 EncodeAxisValue(double Value, double Limit);
+
+	// The 36-character motion command; X and Y are exchanged on the way (x from Y, y from X).
+	FString BuildMotionCommand(const FVector& Move, const FVector& Rotate, const FVector& PositionLimit, const FVector& RotationLimit);
+
+	// "stop" while the brake light is on, "run" while it is off.
+	const TCHAR* StopCommand(bool bIsStop);
+}

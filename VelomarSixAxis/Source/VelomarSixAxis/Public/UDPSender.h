@@ -1,0 +1,37 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "UObject/Object.h"
+#include "UDPSender.generated.h"
+
+/**
+ *
+ */
+UCLASS()
+class VELOMARSIXAXIS_API UUDPSender : public UObject
+{
+	GENERATED_BODY()
+
+public:
+	UUDPSender();
+
+	UPROPERTY(EditAnywhere, BlueprintReadWrite, Category = "UDP")
+	bool ShowOnScreenDebugMessages;
+
+	UFUNCTION(BlueprintCallable, Category = "UDP")
+	static bool StartUDPSender(const FString& YourChosenSocketName, FString IPConfig, FString RemoteIP = TEXT("192.168.1.101"), int32 RemotePort = 11000);
+
+	UFUNCTION(BlueprintCallable, Category = "UDP")
+	static void CloseUDPSender();
+
+	UFUNCTION(BlueprintCallable, Category = "UDP")
+	static bool ZarnUDPSender_SendStr(FString ToSend);
+
+	// Native only: sends Count bytes unchanged as one datagram; true when the socket reports bytes sent.
+	static bool ZarnUDPSender_SendByte(const uint8* const Data, int32 Count);
+
+	// Native only: every on-screen message of the module goes through these.
+	static void ScreenMsg(const FString& Msg);
+	static void ScreenMsg(const FString& Msg, const float Value);
+	static void ScreenMsg(const FString& Msg, const FString& Msg2);
+};

@@ -1,0 +1,62 @@
+// Conversions between TCHAR text and 8-bit encodings.
+#pragma once
+
+#include "HAL/Platform.h"
+
+#include <string>
+
+// UTF-16 to UTF-8; a lone surrogate half becomes '?'.
+class FTCHARToUTF8
+{
+public:
+	explicit FTCHARToUTF8(const TCHAR* Text);
+	FTCHARToUTF8(const TCHAR* Text, int32 Count);
+
+	const ANSICHAR* Get() const { return Converted.c_str(); }
+	// Bytes, terminator excluded.
+	int32 Length() const { return static_cast<int32>(Converted.size()); }
+
+private:
+	std::string Converted;
+};
+
+// UTF-8 to UTF-16; an invalid sequence becomes U+FFFD.
+class FUTF8ToTCHAR
+{
+public:
+	explicit FUTF8ToTCHAR(const ANSICHAR* Text);
+	FUTF8ToTCHAR(const ANSICHAR* Text, int32 Count);
+
+	const TCHAR* Get() const { return Converted.c_str(); }
+	int32 Length() const { return static_cast<int32>(Converted.size()); }
+
+private:
+	std::u16string Converted;
+};
+
+// The engine's conversion of 16-bit text to 8-bit characters: one byte per code
+// unit, '?' for everything above 127, reported through LogBogusChars.
+class FTCHARToANSI
+{
+public:
+	explicit FTCHARToANSI(const TCHAR* Text);
+
+	const ANSICHAR* Get() const { return Converted.c_str(); }
+	int32 Length() const { return static_cast<int32>(Converted.size()); }
+
+private:
+	std::string Converted;
+};
+
+template <typename To>
+auto StringCast(const TCHAR* Text);
+
+template <>
+inline auto StringCast<ANSICHAR>(const TCHAR* Text)
+{
+	return FTCHARToANSI(Text);
+}
+
+#define TCHAR_TO_UTF8(Text) (FTCHARToUTF8((const TCHAR*)(Text)).Get())
+#define TCHAR_TO_ANSI(Text) (FTCHARToANSI((const TCHAR*)(Text)).Get())
+#define UTF8_TO_TCHAR(Text) (FUTF8ToTCHAR((const ANSICHAR*)(Text)).Get())

@@ -1,0 +1,85 @@
+// Shared pointers with atomic reference counts (the engine's ThreadSafe mode).
+#pragma once
+
+#include <memory>
+#include <utility>
+
+namespace ESPMode
+{
+	enum class Type
+	{
+		NotThreadSafe,
+		ThreadSafe,
+	};
+	inline constexpr Type ThreadSafe = Type::ThreadSafe;
+	inline constexpr Type NotThreadSafe = Type::NotThreadSafe;
+}
+
+template <typename T, ESPMode::Type Mode = ESPMode::ThreadSafe>
+class TSharedRef;
+
+template <typename T, ESPMode::Type Mode = ESPMode::ThreadSafe>
+class TSharedPtr
+{
+public:
+	TSharedPtr() = default;
+	TSharedPtr(std::nullptr_t) {}
+	template <typename U>
+	TSharedPtr(const TSharedRef<U, Mode>& Ref)
+		: Pointer(Ref.Pointer)
+	{
+	}
+	explicit TSharedPtr(std::shared_ptr<T> InPointer)
+		: Pointer(std::move(InPointer))
+	{
+	}
+
+	bool IsValid() const { return Pointer != nullptr; }
+	explicit operator bool() const { return IsValid(); }
+	T* Get() const { return Pointer.get(); }
+	T* operator->() const { return Pointer.get(); }
+	T& operator*() const { return *Pointer; }
+	void Reset() { Pointer.reset(); }
+	TSharedRef<T, Mode> ToSharedRef() const { return TSharedRef<T, Mode>(Pointer); }
+	long GetSharedReferenceCount() const { return Pointer.use_count(); }
+
+private:
+	template <typename, ESPMode::Type>
+	friend class TSharedPtr;
+
+	std::shared_ptr<T> Pointer;
+};
+
+template <typename T, ESPMode::Type Mode>
+class TSharedRef
+{
+public:
+	// Never null: the engine treats an empty reference as a fatal error.
+	explicit TSharedRef(std::shared_ptr<T> InPointer)
+		: Pointer(std::move(InPointer))
+	{
+	}
+	template <typename U>
+	TSharedRef(const TSharedRef<U, Mode>& Other)
+		: Pointer(Other.Pointer)
+	{
+	}
+
+	T* operator->() const { return Pointer.get(); }
+	T& operator*() const { return *Pointer; }
+	T& Get() const { return *Pointer; }
+
+private:
+	template <typename, ESPMode::Type>
+	friend class TSharedRef;
+	template <typename, ESPMode::Type>
+	friend class TSharedPtr;
+
+	std::shared_ptr<T> Pointer;
+};
+
+template <typename T, typename... ArgTypes>
+TSharedRef<T> MakeShared(ArgTypes&&... Args)
+{
+	return TSharedRef<T>(std::make_shared<T>(std::forward<ArgTypes>(Args)...));
+}

@@ -1,0 +1,264 @@
+// The stand-in's platform socket subsystem, on POSIX sockets.
+#include "CoreGlobals.h"
+#include "Interfaces/IPv4/IPv4Address.h"
+#include "Interfaces/IPv4/IPv4Endpoint.h"
+#include "SocketSubsystem.h"
+#include "Sockets.h"
+#include "StandIn/SocketSubsystemOverride.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <climits>
+#include <memory>
+
+namespace
+{
+	class FPosixInternetAddr final : public FInternetAddr
+	{
+	public:
+		void SetIp(const TCHAR* InAddr, bool& bIsValid) override
+		{
+			FIPv4Address Parsed;
+			bIsValid = FIPv4Address::Parse(FString(InAddr), Parsed);
+			if (bIsValid)
+			{
+				Address.sin_addr.s_addr = htonl(Parsed.Value);
+			}
+		}
+		void SetIp(uint32 InAddr) override { Address.sin_addr.s_addr = htonl(InAddr); }
+		void GetIp(uint32& OutAddr) const override { OutAddr = ntohl(Address.sin_addr.s_addr); }
+		// Like the engine, a port outside 0..65535 keeps only its low 16 bits.
+		void SetPort(int32 InPort) override { Address.sin_port = htons(static_cast<uint16>(InPort)); }
+		int32 GetPort() const override { return ntohs(Address.sin_port); }
+		void SetAnyAddress() override { Address.sin_addr.s_addr = htonl(INADDR_ANY); }
+		void SetLoopbackAddress() override { Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK); }
+		FString ToString(bool bAppendPort) const override
+		{
+			uint32 Ip = 0;
+			GetIp(Ip);
+			const FString Text = FIPv4Address(uint8(Ip >> 24), uint8(Ip >> 16), uint8(Ip >> 8), uint8(Ip)).ToString();
+			return bAppendPort ? Text + FString::Printf(TEXT(":%d"), GetPort()) : Text;
+		}
+		bool IsValid() const override { return true; }
+		TSharedRef<FInternetAddr> Clone() const override { return MakeShared<FPosixInternetAddr>(*this); }
+		bool operator==(const FInternetAddr& Other) const override
+		{
+			const auto* const Posix = dynamic_cast<const FPosixInternetAddr*>(&Other);
+			return Posix && Posix->Address.sin_addr.s_addr == Address.sin_addr.s_addr && Posix->Address.sin_port == Address.sin_port;
+		}
+
+	private:
+		sockaddr_in Address{AF_INET, 0, {htonl(INADDR_ANY)}, {}};
+	};
+
+	sockaddr_in ToNative(const FInternetAddr& Addr)
+	{
+		uint32 Ip = 0;
+		Addr.GetIp(Ip);
+		sockaddr_in Native{};
+		Native.sin_family = AF_INET;
+		Native.sin_addr.s_addr = htonl(Ip);
+		Native.sin_port = htons(static_cast<uint16>(Addr.GetPort()));
+		return Native;
+	}
+
+	class FPosixSocket final : public FSocket
+	{
+	public:
+		FPosixSocket(int InDescriptor, const FString& Description)
+			: FSocket(ESocketType::SOCKTYPE_Datagram, Description, FNetworkProtocolTypes::IPv4)
+			, Descriptor(InDescriptor)
+		{
+		}
+		~FPosixSocket() override { Close(); }
+
+		bool Close() override
+		{
+			if (Descriptor < 0)
+			{
+				return false;
+			}
+			const bool bClosed = ::close(Descriptor) == 0;
+			Descriptor = -1;
+			return bClosed;
+		}
+		bool Bind(const FInternetAddr& Addr) override
+		{
+			const sockaddr_in Native = ToNative(Addr);
+			return ::bind(Descriptor, reinterpret_cast<const sockaddr*>(&Native), sizeof(Native)) == 0;
+		}
+		bool SendTo(const uint8* Data, int32 Count, int32& BytesSent, const FInternetAddr& Destination) override
+		{
+			const sockaddr_in Native = ToNative(Destination);
+			const ssize_t Sent = ::sendto(Descriptor, Data, Count > 0 ? static_cast<std::size_t>(Count) : 0, MSG_NOSIGNAL,
+				reinterpret_cast<const sockaddr*>(&Native), sizeof(Native));
+			BytesSent = static_cast<int32>(Sent);
+			return Sent >= 0;
+		}
+		bool RecvFrom(uint8* Data, int32 BufferSize, int32& BytesRead, FInternetAddr& Source, ESocketReceiveFlags::Type Flags) override
+		{
+			sockaddr_in From{};
+			socklen_t FromLength = sizeof(From);
+			const int NativeFlags = (Flags & ESocketReceiveFlags::Peek) ? MSG_PEEK : 0;
+			const ssize_t Read = ::recvfrom(Descriptor, Data, BufferSize > 0 ? static_cast<std::size_t>(BufferSize) : 0, NativeFlags,
+				reinterpret_cast<sockaddr*>(&From), &FromLength);
+			BytesRead = Read > 0 ? static_cast<int32>(Read) : 0;
+			if (Read >= 0)
+			{
+				Source.SetIp(ntohl(From.sin_addr.s_addr));
+				Source.SetPort(ntohs(From.sin_port));
+			}
+			return Read >= 0;
+		}
+		bool Wait(ESocketWaitConditions::Type Condition, FTimespan WaitTime) override
+		{
+			const short Events = Condition == ESocketWaitConditions::WaitForRead ? POLLIN
+				: Condition == ESocketWaitConditions::WaitForWrite ? POLLOUT
+				: static_cast<short>(POLLIN | POLLOUT);
+			pollfd Poll{Descriptor, Events, 0};
+			const double Milliseconds = WaitTime.GetTotalMilliseconds();
+			const int Timeout = Milliseconds <= 0.0 ? 0 : Milliseconds >= INT_MAX ? INT_MAX : static_cast<int>(Milliseconds);
+			return ::poll(&Poll, 1, Timeout) > 0 && (Poll.revents & Events) != 0;
+		}
+		bool SetNonBlocking(bool bIsNonBlocking) override
+		{
+			const int Flags = ::fcntl(Descriptor, F_GETFL, 0);
+			return Flags >= 0 && ::fcntl(Descriptor, F_SETFL, bIsNonBlocking ? (Flags | O_NONBLOCK) : (Flags & ~O_NONBLOCK)) == 0;
+		}
+		bool SetBroadcast(bool bAllowBroadcast) override { return SetFlag(SOL_SOCKET, SO_BROADCAST, bAllowBroadcast); }
+		bool SetReuseAddr(bool bAllowReuse) override { return SetFlag(SOL_SOCKET, SO_REUSEADDR, bAllowReuse); }
+		bool SetRecvErr(bool bUseErrorQueue) override { return SetFlag(IPPROTO_IP, IP_RECVERR, bUseErrorQueue); }
+		bool SetMulticastLoopback(bool bLoopback) override { return SetFlag(IPPROTO_IP, IP_MULTICAST_LOOP, bLoopback); }
+		bool SetMulticastTtl(uint8 TimeToLive) override
+		{
+			const int Value = TimeToLive;
+			return ::setsockopt(Descriptor, IPPROTO_IP, IP_MULTICAST_TTL, &Value, sizeof(Value)) == 0;
+		}
+		bool SetSendBufferSize(int32 Size, int32& NewSize) override { return SetBufferSize(SO_SNDBUF, Size, NewSize); }
+		bool SetReceiveBufferSize(int32 Size, int32& NewSize) override { return SetBufferSize(SO_RCVBUF, Size, NewSize); }
+		int32 GetPortNo() override
+		{
+			sockaddr_in Local{};
+			socklen_t Length = sizeof(Local);
+			return ::getsockname(Descriptor, reinterpret_cast<sockaddr*>(&Local), &Length) == 0 ? ntohs(Local.sin_port) : 0;
+		}
+
+	private:
+		bool SetFlag(int Level, int Option, bool bOn)
+		{
+			const int Value = bOn ? 1 : 0;
+			return ::setsockopt(Descriptor, Level, Option, &Value, sizeof(Value)) == 0;
+		}
+		bool SetBufferSize(int Option, int32 Size, int32& NewSize)
+		{
+			const int Requested = Size;
+			const bool bSet = ::setsockopt(Descriptor, SOL_SOCKET, Option, &Requested, sizeof(Requested)) == 0;
+			int Granted = 0;
+			socklen_t Length = sizeof(Granted);
+			if (::getsockopt(Descriptor, SOL_SOCKET, Option, &Granted, &Length) == 0)
+			{
+				NewSize = Granted;
+			}
+			return bSet;
+		}
+
+		int Descriptor;
+	};
+
+	ESocketErrors TranslateErrno(int Error)
+	{
+		switch (Error)
+		{
+		case 0: return SE_NO_ERROR;
+		case EINTR: return SE_EINTR;
+		case EBADF: return SE_EBADF;
+		case EACCES: return SE_EACCES;
+		case EINVAL: return SE_EINVAL;
+		case EMFILE: return SE_EMFILE;
+		case EAGAIN: return SE_EWOULDBLOCK;
+		case EMSGSIZE: return SE_EMSGSIZE;
+		case EADDRINUSE: return SE_EADDRINUSE;
+		case EADDRNOTAVAIL: return SE_EADDRNOTAVAIL;
+		case ENETUNREACH: return SE_ENETUNREACH;
+		case ECONNREFUSED: return SE_ECONNREFUSED;
+		case ENOBUFS: return SE_ENOBUFS;
+		case EHOSTUNREACH: return SE_EHOSTUNREACH;
+		case EAFNOSUPPORT: return SE_EAFNOSUPPORT;
+		default: return SE_OTHER;
+		}
+	}
+
+	class FPosixSocketSubsystem final : public ISocketSubsystem
+	{
+	public:
+		FSocket* CreateSocket(const FName& SocketType, const FString& SocketDescription, const FName& ProtocolName) override
+		{
+			if (!(SocketType == NAME_DGram) || !(ProtocolName == FNetworkProtocolTypes::IPv4 || ProtocolName.IsNone()))
+			{
+				UE_LOG(LogSockets, Warning, TEXT("The stand-in makes IPv4 datagram sockets only, not %s"), *SocketType.ToString());
+				return nullptr;
+			}
+			const int Descriptor = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+			if (Descriptor < 0)
+			{
+				return nullptr;
+			}
+			return new FPosixSocket(Descriptor, SocketDescription);
+		}
+		void DestroySocket(FSocket* Socket) override { delete Socket; }
+		TSharedRef<FInternetAddr> CreateInternetAddr() override { return MakeShared<FPosixInternetAddr>(); }
+		ESocketErrors GetLastErrorCode() override { return TranslateErrno(errno); }
+	};
+
+	struct FSubsystemOverride
+	{
+		bool bActive = false;
+		ISocketSubsystem* Subsystem = nullptr;
+	};
+
+	// The engine keeps its socket subsystems in a process-wide module registry; so does the stand-in.
+	FSubsystemOverride& CurrentOverride()
+	{
+		static FSubsystemOverride Override;
+		return Override;
+	}
+}
+
+DEFINE_LOG_CATEGORY(LogSockets);
+
+ISocketSubsystem* ISocketSubsystem::Get(const FName& SubsystemName)
+{
+	if (CurrentOverride().bActive)
+	{
+		return CurrentOverride().Subsystem;
+	}
+	const bool bPlatform = SubsystemName.IsNone() || SubsystemName == PLATFORM_SOCKETSUBSYSTEM;
+	return bPlatform ? &StandIn::PlatformSocketSubsystem() : nullptr;
+}
+
+namespace StandIn
+{
+	ISocketSubsystem& PlatformSocketSubsystem()
+	{
+		static FPosixSocketSubsystem Subsystem;
+		return Subsystem;
+	}
+
+	FScopedSocketSubsystem::FScopedSocketSubsystem(ISocketSubsystem* Subsystem)
+		: bHadPrevious(CurrentOverride().bActive)
+		, Previous(CurrentOverride().Subsystem)
+	{
+		CurrentOverride() = FSubsystemOverride{true, Subsystem};
+	}
+
+	FScopedSocketSubsystem::~FScopedSocketSubsystem()
+	{
+		CurrentOverride() = FSubsystemOverride{bHadPrevious, Previous};
+	}
+}

@@ -1,0 +1,370 @@
+#include "Containers/StringConv.h"
+#include "Containers/UnrealString.h"
+#include "CoreGlobals.h"
+#include "GenericPlatform/GenericPlatformString.h"
+#include "Misc/CString.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <string_view>
+
+namespace
+{
+	constexpr char16_t AsciiLower(char16_t Character)
+	{
+		return (Character >= u'A' && Character <= u'Z') ? static_cast<char16_t>(Character - u'A' + u'a') : Character;
+	}
+
+	std::u16string_view UpToNul(const TCHAR* Text)
+	{
+		return Text ? std::u16string_view(Text) : std::u16string_view();
+	}
+
+	bool IsHighSurrogate(char16_t Unit) { return Unit >= 0xD800 && Unit <= 0xDBFF; }
+	bool IsLowSurrogate(char16_t Unit) { return Unit >= 0xDC00 && Unit <= 0xDFFF; }
+
+	void AppendUtf8(std::string& Out, char32_t CodePoint)
+	{
+		if (CodePoint < 0x80)
+		{
+			Out += static_cast<char>(CodePoint);
+		}
+		else if (CodePoint < 0x800)
+		{
+			Out += static_cast<char>(0xC0 | (CodePoint >> 6));
+			Out += static_cast<char>(0x80 | (CodePoint & 0x3F));
+		}
+		else if (CodePoint < 0x10000)
+		{
+			Out += static_cast<char>(0xE0 | (CodePoint >> 12));
+			Out += static_cast<char>(0x80 | ((CodePoint >> 6) & 0x3F));
+			Out += static_cast<char>(0x80 | (CodePoint & 0x3F));
+		}
+		else
+		{
+			Out += static_cast<char>(0xF0 | (CodePoint >> 18));
+			Out += static_cast<char>(0x80 | ((CodePoint >> 12) & 0x3F));
+			Out += static_cast<char>(0x80 | ((CodePoint >> 6) & 0x3F));
+			Out += static_cast<char>(0x80 | (CodePoint & 0x3F));
+		}
+	}
+
+	std::string Utf16ToUtf8(std::u16string_view Text)
+	{
+		std::string Out;
+		Out.reserve(Text.size());
+		for (std::size_t Index = 0; Index < Text.size(); ++Index)
+		{
+			const char16_t Unit = Text[Index];
+			if (IsHighSurrogate(Unit) && Index + 1 < Text.size() && IsLowSurrogate(Text[Index + 1]))
+			{
+				const char32_t CodePoint = 0x10000 + ((char32_t(Unit) - 0xD800) << 10) + (char32_t(Text[Index + 1]) - 0xDC00);
+				AppendUtf8(Out, CodePoint);
+				++Index;
+			}
+			else if (IsHighSurrogate(Unit) || IsLowSurrogate(Unit))
+			{
+				Out += '?';
+			}
+			else
+			{
+				AppendUtf8(Out, Unit);
+			}
+		}
+		return Out;
+	}
+
+	void AppendUtf16(std::u16string& Out, char32_t CodePoint)
+	{
+		if (CodePoint < 0x10000)
+		{
+			Out += static_cast<char16_t>(CodePoint);
+		}
+		else
+		{
+			CodePoint -= 0x10000;
+			Out += static_cast<char16_t>(0xD800 + (CodePoint >> 10));
+			Out += static_cast<char16_t>(0xDC00 + (CodePoint & 0x3FF));
+		}
+	}
+
+	std::u16string Utf8ToUtf16(std::string_view Text)
+	{
+		constexpr char32_t Replacement = 0xFFFD;
+		std::u16string Out;
+		Out.reserve(Text.size());
+		std::size_t Index = 0;
+		while (Index < Text.size())
+		{
+			const auto Lead = static_cast<unsigned char>(Text[Index]);
+			const int Extra = Lead < 0x80 ? 0 : (Lead >> 5) == 0x6 ? 1 : (Lead >> 4) == 0xE ? 2 : (Lead >> 3) == 0x1E ? 3 : -1;
+			if (Extra < 0 || Index + static_cast<std::size_t>(Extra) >= Text.size())
+			{
+				AppendUtf16(Out, Replacement);
+				++Index;
+				continue;
+			}
+			char32_t CodePoint = Extra == 0 ? Lead : (Lead & (0x3F >> Extra));
+			bool bValid = true;
+			for (int Continuation = 1; Continuation <= Extra; ++Continuation)
+			{
+				const auto Next = static_cast<unsigned char>(Text[Index + static_cast<std::size_t>(Continuation)]);
+				bValid = bValid && (Next & 0xC0) == 0x80;
+				CodePoint = (CodePoint << 6) | (Next & 0x3F);
+			}
+			const bool bInRange = CodePoint <= 0x10FFFF && !(CodePoint >= 0xD800 && CodePoint <= 0xDFFF);
+			AppendUtf16(Out, bValid && bInRange ? CodePoint : Replacement);
+			Index += bValid ? static_cast<std::size_t>(Extra) + 1 : 1;
+		}
+		return Out;
+	}
+
+	// Narrows one printf conversion of a TCHAR format and applies it to the next argument.
+	std::string FormatNumber(const std::string& Spec, char Conversion, const std::string& Length, va_list& Args)
+	{
+		char Buffer[512];
+		int Written = 0;
+		if (Conversion == 'f' || Conversion == 'F' || Conversion == 'e' || Conversion == 'E' || Conversion == 'g' || Conversion == 'G')
+		{
+			Written = std::snprintf(Buffer, sizeof(Buffer), Spec.c_str(), va_arg(Args, double));
+		}
+		else if (Conversion == 'p')
+		{
+			Written = std::snprintf(Buffer, sizeof(Buffer), Spec.c_str(), va_arg(Args, void*));
+		}
+		else if (Length == "ll" || Length == "l" || Length == "z")
+		{
+			Written = std::snprintf(Buffer, sizeof(Buffer), Spec.c_str(), va_arg(Args, long long));
+		}
+		else
+		{
+			Written = std::snprintf(Buffer, sizeof(Buffer), Spec.c_str(), va_arg(Args, int));
+		}
+		return Written > 0 ? std::string(Buffer, static_cast<std::size_t>(std::min<int>(Written, sizeof(Buffer) - 1))) : std::string();
+	}
+}
+
+FString::FString(const TCHAR* Text)
+	: Data(UpToNul(Text))
+{
+}
+
+FString::FString(const ANSICHAR* Text)
+{
+	if (Text)
+	{
+		for (const ANSICHAR* Cursor = Text; *Cursor != '\0'; ++Cursor)
+		{
+			Data += static_cast<char16_t>(static_cast<unsigned char>(*Cursor));
+		}
+	}
+}
+
+FString::FString(int32 Count, const TCHAR* Text)
+{
+	if (Text && Count > 0)
+	{
+		Data.assign(Text, static_cast<std::size_t>(Count));
+	}
+}
+
+FString& FString::AppendChar(TCHAR Character)
+{
+	Data += Character;
+	return *this;
+}
+
+FString& FString::Append(const FString& Text)
+{
+	Data += Text.Data;
+	return *this;
+}
+
+FString& FString::Append(const TCHAR* Text, int32 Count)
+{
+	if (Text && Count > 0)
+	{
+		Data.append(Text, static_cast<std::size_t>(Count));
+	}
+	return *this;
+}
+
+FString& FString::operator+=(const TCHAR* Text)
+{
+	Data += UpToNul(Text);
+	return *this;
+}
+
+bool FString::Equals(const FString& Other, ESearchCase::Type SearchCase) const
+{
+	if (SearchCase == ESearchCase::CaseSensitive)
+	{
+		return Data == Other.Data;
+	}
+	if (Data.size() != Other.Data.size())
+	{
+		return false;
+	}
+	for (std::size_t Index = 0; Index < Data.size(); ++Index)
+	{
+		if (AsciiLower(Data[Index]) != AsciiLower(Other.Data[Index]))
+		{
+			return false;
+		}
+	}
+	return true;
+}
+
+int32 FString::ParseIntoArray(TArray<FString>& OutArray, const TCHAR* Delimiter, bool InCullEmpty) const
+{
+	OutArray.Reset();
+	// Like the engine, this works on the C string: an embedded NUL ends the text.
+	const std::u16string_view Text = UpToNul(Data.c_str());
+	const std::u16string_view Delim = UpToNul(Delimiter);
+	if (Text.empty() || Delim.empty())
+	{
+		return 0;
+	}
+	std::size_t Start = 0;
+	for (std::size_t At = Text.find(Delim); At != std::u16string_view::npos; At = Text.find(Delim, Start))
+	{
+		if (!InCullEmpty || At > Start)
+		{
+			OutArray.Add(FString(static_cast<int32>(At - Start), Text.data() + Start));
+		}
+		Start = At + Delim.size();
+	}
+	if (!InCullEmpty || Start < Text.size())
+	{
+		OutArray.Add(FString(static_cast<int32>(Text.size() - Start), Text.data() + Start));
+	}
+	return OutArray.Num();
+}
+
+FString FString::PrintfImpl(const TCHAR* Format, ...)
+{
+	va_list Args;
+	va_start(Args, Format);
+	FString Result;
+	const std::u16string_view Fmt = UpToNul(Format);
+	for (std::size_t Index = 0; Index < Fmt.size(); ++Index)
+	{
+		if (Fmt[Index] != u'%')
+		{
+			Result.Data += Fmt[Index];
+			continue;
+		}
+		std::string Spec = "%";
+		std::string Length;
+		++Index;
+		while (Index < Fmt.size() && std::u16string_view(u"-+ #0123456789.").find(Fmt[Index]) != std::u16string_view::npos)
+		{
+			Spec += static_cast<char>(Fmt[Index++]);
+		}
+		while (Index < Fmt.size() && (Fmt[Index] == u'l' || Fmt[Index] == u'h' || Fmt[Index] == u'z'))
+		{
+			Length += static_cast<char>(Fmt[Index++]);
+		}
+		if (Index >= Fmt.size())
+		{
+			break;
+		}
+		const char16_t Conversion = Fmt[Index];
+		if (Conversion == u'%')
+		{
+			Result.Data += u'%';
+		}
+		else if (Conversion == u's')
+		{
+			const TCHAR* Text = va_arg(Args, const TCHAR*);
+			Result.Data += Text ? UpToNul(Text) : std::u16string_view(u"(null)");
+		}
+		else if (Conversion == u'c')
+		{
+			Result.Data += static_cast<char16_t>(va_arg(Args, int));
+		}
+		else
+		{
+			const std::string Number = FormatNumber(Spec + (Length == "z" ? "ll" : Length) + static_cast<char>(Conversion),
+				static_cast<char>(Conversion), Length, Args);
+			Result.Data.append(Number.begin(), Number.end());
+		}
+	}
+	va_end(Args);
+	return Result;
+}
+
+FTCHARToUTF8::FTCHARToUTF8(const TCHAR* Text)
+	: Converted(Utf16ToUtf8(UpToNul(Text)))
+{
+}
+
+FTCHARToUTF8::FTCHARToUTF8(const TCHAR* Text, int32 Count)
+	: Converted(Utf16ToUtf8(Text && Count > 0 ? std::u16string_view(Text, static_cast<std::size_t>(Count)) : std::u16string_view()))
+{
+}
+
+FUTF8ToTCHAR::FUTF8ToTCHAR(const ANSICHAR* Text)
+	: Converted(Utf8ToUtf16(Text ? std::string_view(Text) : std::string_view()))
+{
+}
+
+FUTF8ToTCHAR::FUTF8ToTCHAR(const ANSICHAR* Text, int32 Count)
+	: Converted(Utf8ToUtf16(Text && Count > 0 ? std::string_view(Text, static_cast<std::size_t>(Count)) : std::string_view()))
+{
+}
+
+FTCHARToANSI::FTCHARToANSI(const TCHAR* Text)
+{
+	const std::u16string_view Source = UpToNul(Text);
+	Converted.reserve(Source.size());
+	bool bReplaced = false;
+	for (const char16_t Unit : Source)
+	{
+		const bool bAscii = Unit < 128;
+		Converted += bAscii ? static_cast<char>(Unit) : '?';
+		bReplaced = bReplaced || !bAscii;
+	}
+	if (bReplaced)
+	{
+		FGenericPlatformString::LogBogusChars(Source.data(), static_cast<int32>(Source.size()));
+	}
+}
+
+void FGenericPlatformString::LogBogusChars(const TCHAR* Source, int32 SourceLength)
+{
+	UE_LOG(LogCore, Warning, TEXT("Bogus characters replaced by '?' in a conversion to 8-bit text: \"%s\""),
+		*FString(SourceLength, Source));
+}
+
+int32 FCString::Atoi(const TCHAR* String)
+{
+	if (!String)
+	{
+		return 0;
+	}
+	const TCHAR* Cursor = String;
+	while (*Cursor == u' ' || (*Cursor >= u'\t' && *Cursor <= u'\r'))
+	{
+		++Cursor;
+	}
+	const bool bNegative = *Cursor == u'-';
+	if (*Cursor == u'-' || *Cursor == u'+')
+	{
+		++Cursor;
+	}
+	long long Magnitude = 0;
+	for (; *Cursor >= u'0' && *Cursor <= u'9'; ++Cursor)
+	{
+		Magnitude = std::min<long long>(Magnitude * 10 + (*Cursor - u'0'), static_cast<long long>(INT_MAX) + 1);
+	}
+	const long long Value = bNegative ? -Magnitude : Magnitude;
+	return static_cast<int32>(std::clamp<long long>(Value, INT_MIN, INT_MAX));
+}
+
+int32 FCString::Strlen(const TCHAR* String)
+{
+	return static_cast<int32>(UpToNul(String).size());
+}

@@ -1,0 +1,85 @@
+#include "AxisCommand.h"
+#include "SenderFixture.h"
+
+#include <limits>
+
+using TestSupport::BytesOf;
+using TestSupport::FBytes;
+
+namespace
+{
+	class AxisCommandTest : public TestSupport::FSenderTest
+	{
+	protected:
+		void SetUp() override
+		{
+			StartTowardsReceiver();
+			UAxisCommand::SetPositionLimit(FVector(100, 100, 100));
+			UAxisCommand::SetRotationLimit(FVector(100, 100, 100));
+		}
+
+		std::string NextText()
+		{
+			const std::optional<FBytes> Datagram = Receiver.Receive();
+			return Datagram ? std::string(Datagram->begin(), Datagram->end()) : std::string("<nothing arrived>");
+		}
+	};
+}
+
+TEST_F(AxisCommandTest, WorkedExampleArrivesAsOneDatagramOfThe36Bytes)
+{
+	UAxisCommand::SetPositionLimit(FVector(100, 100, 50));
+	UAxisCommand::SetRotationLimit(FVector(10, 10, 20));
+	UAxisCommand::SetSendData(FVector(-25, 12.5, 60), FVector(3, -4.5, 0.01));
+
+	const std::optional<FBytes> Datagram = Receiver.Receive();
+	ASSERT_TRUE(Datagram);
+	EXPECT_EQ(TestSupport::Hex(*Datagram),
+		"78 30 30 31 32 38 79 2D 30 32 35 36 7A 30 31 30 32 34 75 2D 30 34 36 30 76 30 30 33 30 37 77 30 30 30 30 30");
+	EXPECT_TRUE(Screen.Messages().empty()) << "a successful byte send shows nothing";
+	EXPECT_TRUE(Log.Lines(TEXT("LogTemp")).empty());
+}
+
+TEST_F(AxisCommandTest, StopAndRunAreThe4And3BytesAlone)
+{
+	UAxisCommand::SetStopData(true);
+	UAxisCommand::SetStopData(false);
+	EXPECT_EQ(Receiver.Receive(), BytesOf("stop"));
+	EXPECT_EQ(Receiver.Receive(), BytesOf("run"));
+}
+
+TEST_F(AxisCommandTest, NegativeLimitsActLikeTheirMagnitudes)
+{
+	UAxisCommand::SetPositionLimit(FVector(-100, -100, -50));
+	UAxisCommand::SetRotationLimit(FVector(-10, -10, -20));
+	UAxisCommand::SetSendData(FVector(-25, 12.5, 60), FVector(3, -4.5, 0.01));
+	EXPECT_EQ(NextText(), "x00128y-0256z01024u-0460v00307w00000");
+}
+
+TEST_F(AxisCommandTest, EachCallSendsOneCommandWithTheLimitsInForce)
+{
+	UAxisCommand::SetSendData(FVector(50, 0, 0), FVector::ZeroVector);
+	UAxisCommand::SetPositionLimit(FVector(200, 100, 100));
+	UAxisCommand::SetSendData(FVector(50, 0, 0), FVector::ZeroVector);
+	UAxisCommand::SetSendData(FVector(50, 0, 0), FVector::ZeroVector);
+	EXPECT_EQ(NextText(), "x00000y00512z00000u00000v00000w00000");
+	EXPECT_EQ(NextText(), "x00000y00256z00000u00000v00000w00000");
+	EXPECT_EQ(NextText(), "x00000y00256z00000u00000v00000w00000") << "a repeated command is sent again, not suppressed";
+}
+
+TEST_F(AxisCommandTest, UnsetOrBrokenLimitsHoldTheirAxesAtNeutral)
+{
+	const double NaN = std::numeric_limits<double>::quiet_NaN();
+	UAxisCommand::SetPositionLimit(FVector(0, NaN, std::numeric_limits<double>::infinity()));
+	UAxisCommand::SetRotationLimit(FVector(-0.0, 10, 10));
+	UAxisCommand::SetSendData(FVector(50, 50, 50), FVector(5, 5, NaN));
+	EXPECT_EQ(NextText(), "x00000y00000z00000u00512v00000w00000");
+}
+
+TEST(AxisCommandWithoutSender, SendsNothingAndReportsNoSenderSocket)
+{
+	TestSupport::FScreenCapture Screen;
+	UAxisCommand::SetSendData(FVector(1, 2, 3), FVector(4, 5, 6));
+	UAxisCommand::SetStopData(true);
+	EXPECT_EQ(Screen.Texts(), (std::vector<std::string>{"No sender socket", "No sender socket"}));
+}

@@ -1,0 +1,160 @@
+#include "TestSupport.h"
+
+#include "StandIn/ProjectDir.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+void PrintTo(const FString& Text, std::ostream* Out)
+{
+	*Out << '"' << TestSupport::ToUtf8(Text) << '"';
+}
+
+namespace TestSupport
+{
+	std::string ToUtf8(const FString& Text)
+	{
+		const FTCHARToUTF8 Converted(*Text, Text.Len());
+		return std::string(Converted.Get(), static_cast<std::size_t>(Converted.Length()));
+	}
+
+	FBytes BytesOf(std::string_view Text)
+	{
+		return FBytes(Text.begin(), Text.end());
+	}
+
+	std::string Hex(const FBytes& Bytes)
+	{
+		std::string Out;
+		for (const uint8 Byte : Bytes)
+		{
+			char Pair[4];
+			std::snprintf(Pair, sizeof(Pair), Out.empty() ? "%02X" : " %02X", Byte);
+			Out += Pair;
+		}
+		return Out;
+	}
+
+	FScreenCapture::FScreenCapture()
+		: Engine([this](const FStandInScreenMessage& Message) { Recorded.push_back(Message); })
+		, Previous(GEngine)
+	{
+		GEngine = &Engine;
+	}
+
+	FScreenCapture::~FScreenCapture()
+	{
+		GEngine = Previous;
+	}
+
+	std::vector<std::string> FScreenCapture::Texts() const
+	{
+		std::vector<std::string> Out;
+		for (const FStandInScreenMessage& Message : Recorded)
+		{
+			Out.push_back(ToUtf8(Message.DebugMessage));
+		}
+		return Out;
+	}
+
+	FLogCapture::FLogCapture()
+		: Output([this](const StandIn::FLogLine& Line) { Recorded.push_back(Line); })
+	{
+	}
+
+	std::vector<std::string> FLogCapture::Lines(const TCHAR* Category) const
+	{
+		std::vector<std::string> Out;
+		for (const StandIn::FLogLine& Line : Recorded)
+		{
+			if (Line.Category == FName(Category))
+			{
+				Out.push_back(ToUtf8(StandIn::FormatLogLine(Line)));
+			}
+		}
+		return Out;
+	}
+
+	FLoopbackReceiver::FLoopbackReceiver()
+		: Descriptor(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
+		, BoundPort(0)
+	{
+		sockaddr_in Address{};
+		Address.sin_family = AF_INET;
+		Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		socklen_t Length = sizeof(Address);
+		if (Descriptor < 0 || ::bind(Descriptor, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) != 0
+			|| ::getsockname(Descriptor, reinterpret_cast<sockaddr*>(&Address), &Length) != 0)
+		{
+			throw std::runtime_error("cannot bind a UDP receiver on 127.0.0.1");
+		}
+		BoundPort = ntohs(Address.sin_port);
+	}
+
+	FLoopbackReceiver::~FLoopbackReceiver()
+	{
+		::close(Descriptor);
+	}
+
+	std::optional<FBytes> FLoopbackReceiver::Receive(std::chrono::milliseconds Timeout)
+	{
+		pollfd Poll{Descriptor, POLLIN, 0};
+		if (::poll(&Poll, 1, static_cast<int>(Timeout.count())) <= 0)
+		{
+			return std::nullopt;
+		}
+		FBytes Buffer(65536);
+		const ssize_t Read = ::recv(Descriptor, Buffer.data(), Buffer.size(), 0);
+		if (Read < 0)
+		{
+			return std::nullopt;
+		}
+		Buffer.resize(static_cast<std::size_t>(Read));
+		return Buffer;
+	}
+
+	FScopedProjectDir::FScopedProjectDir()
+	{
+		std::string Template = (std::filesystem::temp_directory_path() / "velomar-project-XXXXXX").string();
+		if (::mkdtemp(Template.data()) == nullptr)
+		{
+			throw std::runtime_error("cannot create a temporary project directory");
+		}
+		RootPath = Template;
+		std::filesystem::create_directories(RootPath / "Content");
+		StandIn::SetProjectDir(FString(UTF8_TO_TCHAR(RootPath.string().c_str())));
+	}
+
+	FScopedProjectDir::~FScopedProjectDir()
+	{
+		StandIn::SetProjectDir(FString());
+		std::error_code Ignored;
+		std::filesystem::permissions(RootPath, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, Ignored);
+		std::filesystem::remove_all(RootPath, Ignored);
+	}
+
+	void FScopedProjectDir::WriteContentFile(const std::string& RelativePath, std::string_view Bytes) const
+	{
+		const std::filesystem::path Path = RootPath / "Content" / std::filesystem::path(std::u8string(RelativePath.begin(), RelativePath.end()));
+		std::filesystem::create_directories(Path.parent_path());
+		std::ofstream(Path, std::ios::binary).write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+	}
+
+	int CountOpenDescriptors()
+	{
+		int Count = 0;
+		for ([[maybe_unused]] const auto& Entry : std::filesystem::directory_iterator("/proc/self/fd"))
+		{
+			++Count;
+		}
+		return Count;
+	}
+}

@@ -1,0 +1,96 @@
+// Fixtures shared by the host suites: capture of on-screen messages and log lines,
+// a loopback receiver, a temporary project directory.
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Engine/Engine.h"
+#include "StandIn/LogOutput.h"
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+void PrintTo(const FString& Text, std::ostream* Out);
+
+namespace TestSupport
+{
+	using FBytes = std::vector<uint8>;
+
+	std::string ToUtf8(const FString& Text);
+	FBytes BytesOf(std::string_view Text);
+	std::string Hex(const FBytes& Bytes);
+
+	// Installs a GEngine that records every on-screen message, for as long as it lives.
+	class FScreenCapture
+	{
+	public:
+		FScreenCapture();
+		~FScreenCapture();
+		FScreenCapture(const FScreenCapture&) = delete;
+		FScreenCapture& operator=(const FScreenCapture&) = delete;
+
+		const std::vector<FStandInScreenMessage>& Messages() const { return Recorded; }
+		std::vector<std::string> Texts() const;
+		void Clear() { Recorded.clear(); }
+
+	private:
+		std::vector<FStandInScreenMessage> Recorded;
+		UEngine Engine;
+		UEngine* Previous;
+	};
+
+	// Records every log line, for as long as it lives.
+	class FLogCapture
+	{
+	public:
+		FLogCapture();
+
+		// "Category: Verbosity: Text" for each line of Category.
+		std::vector<std::string> Lines(const TCHAR* Category) const;
+		void Clear() { Recorded.clear(); }
+
+	private:
+		std::vector<StandIn::FLogLine> Recorded;
+		StandIn::FScopedLogOutput Output;
+	};
+
+	// A UDP socket on 127.0.0.1 and an ephemeral port, read with POSIX calls.
+	class FLoopbackReceiver
+	{
+	public:
+		FLoopbackReceiver();
+		~FLoopbackReceiver();
+		FLoopbackReceiver(const FLoopbackReceiver&) = delete;
+		FLoopbackReceiver& operator=(const FLoopbackReceiver&) = delete;
+
+		int32 Port() const { return BoundPort; }
+		// The next datagram, or nothing when none arrives in time.
+		std::optional<FBytes> Receive(std::chrono::milliseconds Timeout = std::chrono::milliseconds(2000));
+
+	private:
+		int Descriptor;
+		int32 BoundPort;
+	};
+
+	// A fresh project directory with a Content folder, removed afterwards.
+	class FScopedProjectDir
+	{
+	public:
+		FScopedProjectDir();
+		~FScopedProjectDir();
+		FScopedProjectDir(const FScopedProjectDir&) = delete;
+		FScopedProjectDir& operator=(const FScopedProjectDir&) = delete;
+
+		const std::filesystem::path& Root() const { return RootPath; }
+		// Writes Content/RelativePath with exactly these bytes.
+		void WriteContentFile(const std::string& RelativePath, std::string_view Bytes) const;
+
+	private:
+		std::filesystem::path RootPath;
+	};
+
+	int CountOpenDescriptors();
+}
