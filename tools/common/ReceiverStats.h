@@ -1,0 +1,44 @@
+// Arrival statistics of a receiver: what a rig builder checks first when the platform
+// stutters (rate, jitter, the longest gap) and the counts of each kind.
+#pragma once
+
+#include "WireDecoder.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+
+namespace Velomar
+{
+	class FReceiverStats
+	{
+	public:
+		using FClock = std::chrono::steady_clock;
+
+		void Add(EDatagramKind Kind, FClock::time_point At);
+
+		std::uint64_t Total() const { return Motion + Brake + Malformed; }
+		std::uint64_t MotionCount() const { return Motion; }
+		std::uint64_t BrakeCount() const { return Brake; }
+		std::uint64_t MalformedCount() const { return Malformed; }
+		// Datagrams per second over the whole run.
+		double AverageRate() const;
+		// Datagrams per second over the last second before At.
+		double RecentRate(FClock::time_point At) const;
+		// Standard deviation of the gaps between datagrams, in milliseconds.
+		double JitterMilliseconds() const;
+		double LongestGapMilliseconds() const { return LongestGap; }
+
+	private:
+		std::uint64_t Motion = 0;
+		std::uint64_t Brake = 0;
+		std::uint64_t Malformed = 0;
+		FClock::time_point First;
+		FClock::time_point Last;
+		std::uint64_t Gaps = 0;
+		double GapMean = 0.0;
+		double GapSquares = 0.0;
+		double LongestGap = 0.0;
+		std::deque<FClock::time_point> RecentArrivals;
+	};
+}

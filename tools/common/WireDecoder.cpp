@@ -1,0 +1,123 @@
+#include "WireDecoder.h"
+
+#include <cstdio>
+
+namespace Velomar
+{
+	namespace
+	{
+		std::string Printable(std::uint8_t Byte)
+		{
+			char Text[16];
+			if (Byte >= 0x20 && Byte < 0x7F)
+			{
+				std::snprintf(Text, sizeof(Text), "'%c'", static_cast<char>(Byte));
+			}
+			else
+			{
+				std::snprintf(Text, sizeof(Text), "byte 0x%02X", Byte);
+			}
+			return Text;
+		}
+
+		FDecodedDatagram Malformed(std::string Reason)
+		{
+			FDecodedDatagram Decoded;
+			Decoded.Reason = std::move(Reason);
+			return Decoded;
+		}
+
+		bool IsDigit(std::uint8_t Byte) { return Byte >= '0' && Byte <= '9'; }
+
+		// One six-byte field: its letter, '-' or '0', four digits, at most 1024, never "-0000".
+		std::string CheckField(std::span<const std::uint8_t, 6> Field, char Letter, int& OutValue)
+		{
+			const std::string Name = std::string("field ") + Letter;
+			if (Field[0] != static_cast<std::uint8_t>(Letter))
+			{
+				return Name + ": expected the letter '" + Letter + "', found " + Printable(Field[0]);
+			}
+			if (Field[1] != '-' && Field[1] != '0')
+			{
+				return Name + ": the sign must be '-' or '0', found " + Printable(Field[1]);
+			}
+			int Magnitude = 0;
+			for (std::size_t Index = 2; Index < 6; ++Index)
+			{
+				if (!IsDigit(Field[Index]))
+				{
+					return Name + ": expected a digit, found " + Printable(Field[Index]);
+				}
+				Magnitude = Magnitude * 10 + (Field[Index] - '0');
+			}
+			if (Magnitude > FullScale)
+			{
+				return Name + ": " + std::to_string(Magnitude) + " is beyond full scale 1024";
+			}
+			if (Field[1] == '-' && Magnitude == 0)
+			{
+				return Name + ": negative zero \"-0000\" (zero is written \"00000\")";
+			}
+			OutValue = Field[1] == '-' ? -Magnitude : Magnitude;
+			return {};
+		}
+	}
+
+	FDecodedDatagram DecodeDatagram(std::span<const std::uint8_t> Payload)
+	{
+		const std::string_view Text(reinterpret_cast<const char*>(Payload.data()), Payload.size());
+		if (Text == "stop")
+		{
+			return FDecodedDatagram{EDatagramKind::Stop, {}, {}};
+		}
+		if (Text == "run")
+		{
+			return FDecodedDatagram{EDatagramKind::Run, {}, {}};
+		}
+		if (Payload.empty())
+		{
+			return Malformed("empty datagram");
+		}
+		if (Payload.size() != MotionCommandBytes)
+		{
+			return Malformed(std::to_string(Payload.size()) + " bytes: a motion command has 36, a brake command is \"stop\" or \"run\"");
+		}
+		FDecodedDatagram Decoded{EDatagramKind::Motion, {}, {}};
+		for (std::size_t Axis = 0; Axis < AxisLetters.size(); ++Axis)
+		{
+			const std::string Problem = CheckField(Payload.subspan(Axis * 6).first<6>(), AxisLetters[Axis], Decoded.Axes[Axis]);
+			if (!Problem.empty())
+			{
+				return Malformed(Problem);
+			}
+		}
+		return Decoded;
+	}
+
+	std::string_view KindName(EDatagramKind Kind)
+	{
+		switch (Kind)
+		{
+		case EDatagramKind::Motion: return "motion";
+		case EDatagramKind::Stop: return "stop";
+		case EDatagramKind::Run: return "run";
+		default: return "malformed";
+		}
+	}
+
+	std::string HexDump(std::span<const std::uint8_t> Payload, std::size_t MaxBytes)
+	{
+		std::string Out;
+		for (std::size_t Index = 0; Index < Payload.size() && Index < MaxBytes; ++Index)
+		{
+			char Pair[4];
+			std::snprintf(Pair, sizeof(Pair), Index == 0 ? "%02X" : " %02X", Payload[Index]);
+			Out += Pair;
+		}
+		if (Payload.size() > MaxBytes)
+		{
+			Out += " ... (" + std::to_string(Payload.size()) + " bytes)";
+		}
+		return Out;
+	}
+}

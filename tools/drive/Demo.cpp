@@ -1,0 +1,200 @@
+#include "Demo.h"
+
+#include "AxisCommand.h"
+#include "DriveSession.h"
+#include "GameAxes.h"
+#include "UDPSender.h"
+#include "UdpReceiver.h"
+#include "WireDecoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <string>
+#include <thread>
+
+namespace Velomar
+{
+	namespace
+	{
+		const FGameLimits DemoLimits{{100.0, 100.0, 50.0}, {10.0, 10.0, 20.0}};
+
+		struct FInputAxis
+		{
+			const char* Name;
+			const char* Unit;
+			std::size_t Component; // 0..2 move X, Y, Z; 3..5 rotate X, Y, Z
+		};
+		constexpr FInputAxis InputAxes[] = {{"move.X", "mm", 0}, {"move.Y", "mm", 1}, {"move.Z", "mm", 2}, {"rotate.X", "deg", 3},
+			{"rotate.Y", "deg", 4}, {"rotate.Z", "deg", 5}};
+
+		std::array<double, 6> Components(const FVector3& Move, const FVector3& Rotate)
+		{
+			return {Move.X, Move.Y, Move.Z, Rotate.X, Rotate.Y, Rotate.Z};
+		}
+
+		double LimitOf(std::size_t Component)
+		{
+			return Components(DemoLimits.Position, DemoLimits.Rotation)[Component];
+		}
+
+		struct FTally
+		{
+			int Sent = 0;
+			int Matched = 0;
+			int Lost = 0;
+			int Wrong = 0;
+		};
+
+		// Every component decoded within one step (limit / 1024) of what was asked, clamped to the limit.
+		bool Matches(const std::array<double, 6>& Asked, const std::array<int, 6>& Axes)
+		{
+			const FGamePose Pose = ToGamePose(Axes, DemoLimits);
+			const std::array<double, 6> Decoded = Components(Pose.Move, Pose.Rotate);
+			for (std::size_t Component = 0; Component < 6; ++Component)
+			{
+				const double Limit = LimitOf(Component);
+				const double Expected = std::clamp(Asked[Component], -Limit, Limit);
+				if (std::fabs(Decoded[Component] - Expected) > Limit / FullScale)
+				{
+					return false;
+				}
+			}
+			return true;
+		}
+
+		std::string WireFields(const std::array<int, 6>& Axes)
+		{
+			std::string Text;
+			for (std::size_t Axis = 0; Axis < 6; ++Axis)
+			{
+				if (Axes[Axis] != 0)
+				{
+					Text += (Text.empty() ? "" : " ") + std::string(1, AxisLetters[Axis]) + "=" + std::to_string(Axes[Axis]);
+				}
+			}
+			return Text.empty() ? "all zero" : Text;
+		}
+
+		class FDemo
+		{
+		public:
+			FDemo(std::ostream& InOut)
+				: Out(InOut)
+				, Receiver(FEndpoint{"127.0.0.1", 0})
+			{
+			}
+
+			std::uint16_t Port() const { return Receiver.LocalEndpoint().Port; }
+
+			// Sends one pose and checks what arrives; prints a row when bShow.
+			void Pose(const FInputAxis& Input, double Value, bool bShow)
+			{
+				std::array<double, 6> Asked{};
+				Asked[Input.Component] = Value;
+				UAxisCommand::SetSendData(FVector(Asked[0], Asked[1], Asked[2]), FVector(Asked[3], Asked[4], Asked[5]));
+				++Tally.Sent;
+				const std::optional<FReceivedDatagram> Datagram = Receiver.Receive(std::chrono::milliseconds(1000));
+				const FDecodedDatagram Decoded = Datagram ? DecodeDatagram(Datagram->Payload) : FDecodedDatagram{};
+				const bool bMatched = Datagram && Decoded.Kind == EDatagramKind::Motion && Matches(Asked, Decoded.Axes);
+				Tally.Lost += Datagram ? 0 : 1;
+				Tally.Wrong += Datagram && !bMatched ? 1 : 0;
+				Tally.Matched += bMatched ? 1 : 0;
+				if (bShow || !bMatched)
+				{
+					std::string Received = "nothing arrived";
+					if (Datagram && Decoded.Kind == EDatagramKind::Motion)
+					{
+						const FGamePose Pose = ToGamePose(Decoded.Axes, DemoLimits);
+						Received = WireFields(Decoded.Axes) + " -> " + Format(Components(Pose.Move, Pose.Rotate)[Input.Component]) + " " + Input.Unit;
+					}
+					else if (Datagram)
+					{
+						Received = "malformed: " + Decoded.Reason;
+					}
+					Out << "  " << Pad(Input.Name, 9) << Pad(Format(Value) + " " + Input.Unit, 14) << Pad(Received, 36)
+						<< (bMatched ? "ok" : "MISMATCH") << "\n";
+				}
+			}
+
+			void Brake(bool bIsStop)
+			{
+				UAxisCommand::SetStopData(bIsStop);
+				++Tally.Sent;
+				const std::optional<FReceivedDatagram> Datagram = Receiver.Receive(std::chrono::milliseconds(1000));
+				const EDatagramKind Expected = bIsStop ? EDatagramKind::Stop : EDatagramKind::Run;
+				const bool bMatched = Datagram && DecodeDatagram(Datagram->Payload).Kind == Expected;
+				Tally.Lost += Datagram ? 0 : 1;
+				Tally.Wrong += Datagram && !bMatched ? 1 : 0;
+				Tally.Matched += bMatched ? 1 : 0;
+				Out << "  " << Pad("isStop", 9) << Pad(bIsStop ? "true" : "false", 14)
+					<< Pad(Datagram ? "\"" + std::string(Datagram->Payload.begin(), Datagram->Payload.end()) + "\"" : "nothing arrived", 36)
+					<< (bMatched ? "ok" : "MISMATCH") << "\n";
+			}
+
+			FTally Tally;
+
+		private:
+			static std::string Format(double Value)
+			{
+				char Text[32];
+				std::snprintf(Text, sizeof(Text), "%+.3f", Value);
+				return Text;
+			}
+
+			static std::string Pad(std::string Text, std::size_t Width)
+			{
+				Text.resize(std::max(Width, Text.size() + 1), ' ');
+				return Text;
+			}
+
+			std::ostream& Out;
+			FUdpReceiver Receiver;
+		};
+	}
+
+	int RunDemo(std::ostream& Out, std::ostream& Err)
+	{
+		const FDriveSession Session(Err, false);
+		FDemo Demo(Out);
+		Out << "velomar-drive demo: a trial receiver on 127.0.0.1:" << Demo.Port() << " stands in for the platform's controller\n";
+		if (!UUDPSender::StartUDPSender(TEXT("velomar-demo"), FString(), TEXT("127.0.0.1"), Demo.Port()))
+		{
+			Err << "velomar-drive: the sender did not start towards the demo receiver\n";
+			return 1;
+		}
+		UAxisCommand::SetPositionLimit(FVector(DemoLimits.Position.X, DemoLimits.Position.Y, DemoLimits.Position.Z));
+		UAxisCommand::SetRotationLimit(FVector(DemoLimits.Rotation.X, DemoLimits.Rotation.Y, DemoLimits.Rotation.Z));
+		Out << "limits: position (100, 100, 50) mm, rotation (10, 10, 20) deg\n\n";
+		Out << "  asked    value         received on the wire -> decoded     check\n";
+
+		constexpr int SweepFrames = 25;
+		for (const FInputAxis& Input : InputAxes)
+		{
+			const double Limit = LimitOf(Input.Component);
+			for (const double Fraction : {0.5, 1.0, 1.5, -0.25, -1.0, 0.0})
+			{
+				Demo.Pose(Input, Fraction * Limit, true);
+			}
+			// A smooth sweep at 50 Hz, checked frame by frame; only mismatches are printed.
+			const int MatchedBefore = Demo.Tally.Matched;
+			for (int Frame = 0; Frame < SweepFrames; ++Frame)
+			{
+				Demo.Pose(Input, Limit * std::sin(2.0 * std::numbers::pi * Frame / SweepFrames), false);
+				std::this_thread::sleep_for(std::chrono::milliseconds(20));
+			}
+			Out << "  " << Input.Name << " sweep: " << Demo.Tally.Matched - MatchedBefore << " of " << SweepFrames << " frames decoded as asked\n\n";
+		}
+		Demo.Brake(true);
+		Demo.Brake(false);
+		UUDPSender::CloseUDPSender();
+
+		const FTally& Tally = Demo.Tally;
+		const bool bPass = Tally.Matched == Tally.Sent;
+		Out << "\nVERDICT: " << (bPass ? "PASS" : "FAIL") << " - " << Tally.Matched << " of " << Tally.Sent
+			<< " commands arrived as asked (" << Tally.Lost << " lost, " << Tally.Wrong << " wrong); every axis and the brake "
+			<< (bPass ? "reach the controller the way the game meant them" : "need a look") << "\n";
+		return bPass ? 0 : 1;
+	}
+}

@@ -1,0 +1,155 @@
+#include "DriveApp.h"
+
+#include "BlueprintFunctions.h"
+#include "Demo.h"
+#include "DriveSession.h"
+#include "Motion.h"
+#include "MotionRun.h"
+#include "Script.h"
+#include "StandIn/ProjectDir.h"
+#include "UdpReceiver.h"
+
+#include <CLI/CLI.hpp>
+
+#include <fstream>
+#include <map>
+
+namespace Velomar
+{
+	namespace
+	{
+		void PrintPalette(std::ostream& Out)
+		{
+			// The palette shows "UDP" and the four sentence categories, each with its nodes.
+			std::map<std::string, std::vector<const FBlueprintFunction*>> ByCategory;
+			for (const FBlueprintFunction& Function : BlueprintFunctions())
+			{
+				ByCategory[Function.Category].push_back(&Function);
+			}
+			for (const auto& [Category, Functions] : ByCategory)
+			{
+				Out << Category << "\n";
+				for (const FBlueprintFunction* Function : Functions)
+				{
+					Out << "  " << Function->Name << "(";
+					for (std::size_t Index = 0; Index < Function->Pins.size(); ++Index)
+					{
+						const FPin& Pin = Function->Pins[Index];
+						Out << (Index ? ", " : "") << Pin.Name << ": " << PinTypeName(Pin.Type) << (Pin.DefaultText.empty() ? "" : " = " + Pin.DefaultText);
+					}
+					Out << ")" << (Function->bHasResult ? " -> bool" : "") << "\n";
+				}
+			}
+		}
+
+		struct FMotionCommandOptions
+		{
+			std::string Ip = "192.168.1.101";
+			int Port = 11000;
+			std::string IPConfig;
+			std::string Limits;
+			double RateHz = 50.0;
+		};
+
+		void AddSenderOptions(CLI::App& Command, FMotionCommandOptions& Options)
+		{
+			Command.add_option("--ip", Options.Ip, "the controller's IPv4 address (RemoteIP)")->capture_default_str();
+			Command.add_option("--port", Options.Port, "the controller's UDP port (RemotePort)")->capture_default_str();
+			Command.add_option("--ipconfig", Options.IPConfig, "the IP configuration file under the project's Content folder (IPConfig)");
+			Command.add_option("--limits", Options.Limits, "PX,PY,PZ,RX,RY,RZ: position limits (mm) and rotation limits (deg)")->required();
+			Command.add_option("--rate", Options.RateHz, "commands per second")->capture_default_str()->check(CLI::Range(1.0, 1000.0));
+		}
+
+		FSenderOptions ToSenderOptions(const FMotionCommandOptions& Options)
+		{
+			const std::optional<FGameLimits> Limits = ParseLimits(Options.Limits);
+			if (!Limits)
+			{
+				throw FUserError("--limits takes six numbers PX,PY,PZ,RX,RY,RZ, for example 100,100,50,10,10,20");
+			}
+			return FSenderOptions{Options.Ip, Options.Port, Options.IPConfig, *Limits};
+		}
+	}
+
+	int DriveMain(int Argc, const char* const* Argv, std::istream& In, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop,
+		bool bErrIsTerminal)
+	{
+		CLI::App App{"velomar-drive: calls the plug-in's seven Blueprint functions from scripts, waves and motion profiles"};
+		App.require_subcommand(1);
+		std::string Project;
+		App.add_option("--project", Project, "the project directory whose Content folder holds the IP configuration file (default: here)");
+
+		CLI::App* const Run = App.add_subcommand("run", "run a script of Blueprint calls, one per line ('-' reads standard input)");
+		std::string ScriptPath;
+		Run->add_option("FILE", ScriptPath, "the script")->required();
+
+		CLI::App* const Wave = App.add_subcommand("wave", "move one axis in a sine wave");
+		FMotionCommandOptions WaveOptions;
+		FWave WaveShape;
+		double WaveSeconds = 0.0;
+		AddSenderOptions(*Wave, WaveOptions);
+		Wave->add_option("--axis", WaveShape.Axis, "move.X|move.Y|move.Z|rotate.X|rotate.Y|rotate.Z")->required()->check(
+			[](const std::string& Axis) { return IsWaveAxis(Axis) ? std::string() : "the axis is one of move.X .. rotate.Z"; });
+		Wave->add_option("--amplitude", WaveShape.Amplitude, "peak value, mm or deg")->required();
+		Wave->add_option("--frequency", WaveShape.FrequencyHz, "Hz")->required()->check(CLI::NonNegativeNumber);
+		Wave->add_option("--seconds", WaveSeconds, "how long")->required()->check(CLI::PositiveNumber);
+
+		CLI::App* const Profile = App.add_subcommand("profile", "play a CSV motion profile: time, move X Y Z, rotate X Y Z, optional brake");
+		FMotionCommandOptions ProfileOptions;
+		std::string ProfilePath;
+		AddSenderOptions(*Profile, ProfileOptions);
+		Profile->add_option("FILE", ProfilePath, "the profile")->required();
+
+		App.add_subcommand("list", "the seven functions by palette category, with pins and defaults");
+		App.add_subcommand("demo", "drive a trial receiver on 127.0.0.1 axis by axis and check what arrives");
+
+		try
+		{
+			App.parse(Argc, Argv);
+			if (!Project.empty())
+			{
+				StandIn::SetProjectDir(FromUtf8(Project));
+			}
+			if (App.got_subcommand("list"))
+			{
+				PrintPalette(Out);
+				return 0;
+			}
+			if (App.got_subcommand("demo"))
+			{
+				return RunDemo(Out, Err);
+			}
+			const FDriveSession Session(Err, bErrIsTerminal);
+			if (Run->parsed())
+			{
+				if (ScriptPath == "-")
+				{
+					return RunScript(In, Out, Err);
+				}
+				std::ifstream Script(ScriptPath);
+				if (!Script)
+				{
+					throw FUserError("cannot read the script " + ScriptPath + ": check the path");
+				}
+				return RunScript(Script, Out, Err);
+			}
+			if (Wave->parsed())
+			{
+				return RunMotion(ToSenderOptions(WaveOptions), FMotionRun{[&](double T) { return WaveShape.Sample(T); }, WaveSeconds, WaveOptions.RateHz},
+					Out, Err, Stop);
+			}
+			const FProfile Loaded = FProfile::Load(ProfilePath);
+			return RunMotion(ToSenderOptions(ProfileOptions),
+				FMotionRun{[&](double T) { return Loaded.Sample(T); }, Loaded.Duration(), ProfileOptions.RateHz}, Out, Err, Stop);
+		}
+		catch (const CLI::ParseError& Error)
+		{
+			return App.exit(Error, Out, Err) == 0 ? 0 : 2;
+		}
+		catch (const FUserError& Error)
+		{
+			Err << "velomar-drive: " << Error.what() << "\n";
+			return 2;
+		}
+	}
+}

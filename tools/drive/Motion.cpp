@@ -1,0 +1,161 @@
+#include "Motion.h"
+
+#include "UdpReceiver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+
+namespace Velomar
+{
+	namespace
+	{
+		constexpr const char* WaveAxes[] = {"move.X", "move.Y", "move.Z", "rotate.X", "rotate.Y", "rotate.Z"};
+
+		double SmoothStep(double Fraction)
+		{
+			const double Clamped = std::clamp(Fraction, 0.0, 1.0);
+			return Clamped * Clamped * (3.0 - 2.0 * Clamped);
+		}
+
+		FVector3 Lerp(const FVector3& A, const FVector3& B, double Fraction)
+		{
+			return {A.X + (B.X - A.X) * Fraction, A.Y + (B.Y - A.Y) * Fraction, A.Z + (B.Z - A.Z) * Fraction};
+		}
+
+		FVector3 Times(const FVector3& V, double Factor)
+		{
+			return {V.X * Factor, V.Y * Factor, V.Z * Factor};
+		}
+
+		std::vector<std::string> SplitCsv(const std::string& Line)
+		{
+			std::vector<std::string> Cells;
+			std::stringstream Stream(Line);
+			std::string Cell;
+			while (std::getline(Stream, Cell, ','))
+			{
+				Cells.push_back(Cell);
+			}
+			return Cells;
+		}
+	}
+
+	bool IsWaveAxis(const std::string& Axis)
+	{
+		return std::find(std::begin(WaveAxes), std::end(WaveAxes), Axis) != std::end(WaveAxes);
+	}
+
+	FMotionSample FWave::Sample(double Seconds) const
+	{
+		const double Value = Amplitude * std::sin(2.0 * std::numbers::pi * FrequencyHz * Seconds);
+		FMotionSample Out;
+		double* const Components[] = {&Out.Move.X, &Out.Move.Y, &Out.Move.Z, &Out.Rotate.X, &Out.Rotate.Y, &Out.Rotate.Z};
+		for (std::size_t Index = 0; Index < std::size(WaveAxes); ++Index)
+		{
+			*Components[Index] = Axis == WaveAxes[Index] ? Value : 0.0;
+		}
+		return Out;
+	}
+
+	FProfile FProfile::Load(const std::string& Path)
+	{
+		std::ifstream File(Path);
+		if (!File)
+		{
+			throw FUserError("cannot read the profile " + Path + ": check the path");
+		}
+		std::stringstream Text;
+		Text << File.rdbuf();
+		return Parse(Text.str(), Path);
+	}
+
+	FProfile FProfile::Parse(const std::string& Text, const std::string& Name)
+	{
+		FProfile Profile;
+		std::stringstream Stream(Text);
+		std::string Line;
+		for (int LineNumber = 1; std::getline(Stream, Line); ++LineNumber)
+		{
+			if (!Line.empty() && Line.back() == '\r')
+			{
+				Line.pop_back();
+			}
+			const std::vector<std::string> Cells = SplitCsv(Line);
+			if (Line.empty() || Line[0] == '#' || (LineNumber == 1 && !Cells.empty() && !ParseNumber(Cells[0])))
+			{
+				continue; // blank, comment or header
+			}
+			const std::string Where = Name + " line " + std::to_string(LineNumber);
+			if (Cells.size() != 7 && Cells.size() != 8)
+			{
+				throw FUserError(Where + ": expected time, move X, Y, Z, rotate X, Y, Z and an optional brake (0 or 1), found "
+					+ std::to_string(Cells.size()) + " columns");
+			}
+			double Values[8] = {};
+			for (std::size_t Index = 0; Index < Cells.size(); ++Index)
+			{
+				const std::optional<double> Value = ParseNumber(Cells[Index]);
+				if (!Value)
+				{
+					throw FUserError(Where + ": column " + std::to_string(Index + 1) + " '" + Cells[Index] + "' is not a number");
+				}
+				Values[Index] = *Value;
+			}
+			if (!Profile.Rows.empty() && Values[0] < Profile.Rows.back().Time)
+			{
+				throw FUserError(Where + ": time " + Cells[0] + " goes back; times must not decrease");
+			}
+			FRow Row{Values[0], {{Values[1], Values[2], Values[3]}, {Values[4], Values[5], Values[6]}, std::nullopt}};
+			if (Cells.size() == 8)
+			{
+				Row.Pose.Brake = Values[7] != 0.0;
+			}
+			Profile.Rows.push_back(Row);
+		}
+		if (Profile.Rows.empty())
+		{
+			throw FUserError(Name + " holds no rows of time, move X, Y, Z, rotate X, Y, Z");
+		}
+		return Profile;
+	}
+
+	FMotionSample FProfile::Sample(double Seconds) const
+	{
+		const auto After = std::upper_bound(Rows.begin(), Rows.end(), Seconds, [](double Time, const FRow& Row) { return Time < Row.Time; });
+		if (After == Rows.begin())
+		{
+			return Rows.front().Pose;
+		}
+		if (After == Rows.end())
+		{
+			return Rows.back().Pose;
+		}
+		const FRow& Before = *(After - 1);
+		const double Span = After->Time - Before.Time;
+		const double Fraction = Span > 0.0 ? (Seconds - Before.Time) / Span : 0.0;
+		return FMotionSample{Lerp(Before.Pose.Move, After->Pose.Move, Fraction), Lerp(Before.Pose.Rotate, After->Pose.Rotate, Fraction),
+			Before.Pose.Brake};
+	}
+
+	double Envelope(double Seconds, double Duration, double Ease, std::optional<double> StopAt)
+	{
+		if (Ease <= 0.0)
+		{
+			return Seconds < Duration && (!StopAt || Seconds < *StopAt) ? 1.0 : 0.0;
+		}
+		double Factor = std::min(SmoothStep(Seconds / Ease), SmoothStep((Duration - Seconds) / Ease));
+		if (StopAt)
+		{
+			Factor = std::min(Factor, 1.0 - SmoothStep((Seconds - *StopAt) / Ease));
+		}
+		return Factor;
+	}
+
+	FMotionSample Scaled(const FMotionSample& Sample, double Factor)
+	{
+		return FMotionSample{Times(Sample.Move, Factor), Times(Sample.Rotate, Factor), Sample.Brake};
+	}
+}

@@ -1,0 +1,56 @@
+// Motion for velomar-drive's wave and profile modes: what to send at time t, and the
+// envelope that eases in from neutral and back out at the end or when stopped early.
+#pragma once
+
+#include "GameAxes.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Velomar
+{
+	struct FMotionSample
+	{
+		FVector3 Move;
+		FVector3 Rotate;
+		std::optional<bool> Brake;
+	};
+
+	// "move.X" .. "rotate.Z"
+	struct FWave
+	{
+		std::string Axis;
+		double Amplitude = 0.0;
+		double FrequencyHz = 0.0;
+
+		FMotionSample Sample(double Seconds) const;
+	};
+
+	// Rows of time, move X Y Z, rotate X Y Z and an optional brake (0/1), linearly interpolated.
+	class FProfile
+	{
+	public:
+		// Throws FUserError naming the line of the first bad row.
+		static FProfile Load(const std::string& Path);
+		static FProfile Parse(const std::string& Text, const std::string& Name);
+
+		FMotionSample Sample(double Seconds) const;
+		double Duration() const { return Rows.empty() ? 0.0 : Rows.back().Time; }
+
+	private:
+		struct FRow
+		{
+			double Time;
+			FMotionSample Pose;
+		};
+		std::vector<FRow> Rows;
+	};
+
+	bool IsWaveAxis(const std::string& Axis);
+
+	// 0 at neutral, 1 at full motion: a smooth ramp over Ease seconds at the start, before
+	// Duration ends, and after StopAt when stopped early.
+	double Envelope(double Seconds, double Duration, double Ease, std::optional<double> StopAt);
+	FMotionSample Scaled(const FMotionSample& Sample, double Factor);
+}

@@ -1,0 +1,36 @@
+// Sending at a steady rate against absolute deadlines: tick K is due at Start + K / Rate,
+// however late earlier ticks were, so the schedule never drifts. A tick whose deadline
+// has already passed when the previous one finishes is skipped, not sent in a burst.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace Velomar
+{
+	class FPacer
+	{
+	public:
+		using FClock = std::chrono::steady_clock;
+
+		FPacer(FClock::time_point InStart, double InRateHz);
+
+		FClock::time_point Deadline(std::uint64_t Tick) const;
+		// Seconds from Start to the deadline of Tick.
+		double TickSeconds(std::uint64_t Tick) const { return static_cast<double>(Tick) / RateHz; }
+
+		// Tick was sent at Now; returns the next tick to send.
+		std::uint64_t Complete(std::uint64_t Tick, FClock::time_point Now);
+
+		std::uint64_t SentCount() const { return Sent; }
+		std::uint64_t SkippedCount() const { return Skipped; }
+		double WorstLatenessMilliseconds() const { return WorstLateness; }
+
+	private:
+		FClock::time_point Start;
+		double RateHz;
+		std::uint64_t Sent = 0;
+		std::uint64_t Skipped = 0;
+		double WorstLateness = 0.0;
+	};
+}

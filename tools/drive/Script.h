@@ -1,0 +1,36 @@
+// velomar-drive's script language: one Blueprint call per line, by function name,
+// with arguments in pin order or as Pin=value; "Sleep SECONDS"; '#' comments.
+#pragma once
+
+#include "BlueprintFunctions.h"
+
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace Velomar
+{
+	struct FCallStatement
+	{
+		const FBlueprintFunction* Function;
+		std::vector<FPinValue> Args;
+	};
+
+	struct FSleepStatement
+	{
+		double Seconds;
+	};
+
+	using FStatement = std::variant<FCallStatement, FSleepStatement>;
+
+	// Nothing for a blank or comment line. Throws FUserError naming the line for an unknown
+	// function or pin, a malformed value, too many arguments or an unclosed quote.
+	std::optional<FStatement> ParseScriptLine(const std::string& Line, int LineNumber);
+
+	// Runs the script line by line: results to Out as "Function: true", messages to Err.
+	// A line that does not parse stops the run before it; returns the exit code.
+	int RunScript(std::istream& Script, std::ostream& Out, std::ostream& Err);
+}

@@ -1,0 +1,130 @@
+#include "MonitorApp.h"
+
+#include "MonitorView.h"
+
+#include <CLI/CLI.hpp>
+
+#include <fstream>
+
+namespace Velomar
+{
+	namespace
+	{
+		using FClock = std::chrono::steady_clock;
+
+		bool Finished(const FMonitorOptions& Options, const FMonitorState& State, FClock::time_point Start, const std::atomic<bool>& Stop)
+		{
+			const double Elapsed = std::chrono::duration<double>(FClock::now() - Start).count();
+			return Stop.load() || (Options.Count > 0 && State.Stats.Total() >= Options.Count) || (Options.Seconds > 0.0 && Elapsed >= Options.Seconds);
+		}
+	}
+
+	int RunMonitor(const FMonitorOptions& Options, FUdpReceiver& Receiver, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop)
+	{
+		std::ofstream Record;
+		if (!Options.RecordPath.empty())
+		{
+			Record.open(Options.RecordPath, std::ios::trunc);
+			if (!Record)
+			{
+				Err << "velomar-monitor: cannot write the record file " << Options.RecordPath << ": check the folder exists and is writable\n";
+				return ExitUserError;
+			}
+			Record << CsvHeader() << "\n";
+		}
+
+		FMonitorState State;
+		State.Listening = Receiver.LocalEndpoint().ToString();
+		Err << "velomar-monitor: listening on " << State.Listening << "\n";
+		const bool bView = Options.bTerminal && !Options.bPlain && !Options.bJson;
+		const FClock::time_point Start = FClock::now();
+		FClock::time_point LastDraw;
+		while (!Finished(Options, State, Start, Stop))
+		{
+			if (const std::optional<FReceivedDatagram> Datagram = Receiver.Receive(std::chrono::milliseconds(50)))
+			{
+				const FDecodedDatagram Decoded = DecodeDatagram(Datagram->Payload);
+				const double Seconds = std::chrono::duration<double>(Datagram->At - Start).count();
+				State.Stats.Add(Decoded.Kind, Datagram->At);
+				State.LastSender = Datagram->From;
+				if (Decoded.Kind == EDatagramKind::Motion)
+				{
+					State.LastMotion = Decoded;
+				}
+				else if (Decoded.Kind == EDatagramKind::Malformed)
+				{
+					State.LastMalformed = Decoded.Reason + ": " + HexDump(Datagram->Payload);
+				}
+				else
+				{
+					State.Brake = Decoded.Kind;
+				}
+				if (Options.bJson)
+				{
+					Out << FormatJsonLine(Decoded, *Datagram, Seconds, Options.Limits) << "\n";
+				}
+				else if (!bView)
+				{
+					Out << FormatPlainLine(Decoded, *Datagram, Options.Limits) << "\n";
+				}
+				if (Record.is_open())
+				{
+					Record << FormatCsvRow(Decoded, *Datagram, Seconds) << "\n";
+				}
+			}
+			if (bView && FClock::now() - LastDraw > std::chrono::milliseconds(50))
+			{
+				LastDraw = FClock::now();
+				Out << RenderTerminalView(State, Options.Limits, LastDraw) << std::flush;
+			}
+		}
+		if (bView)
+		{
+			Out << RenderTerminalView(State, Options.Limits, FClock::now());
+		}
+		Out << std::flush;
+		(bView ? Out : Err) << FormatSummary(State, std::chrono::duration<double>(FClock::now() - Start).count()) << "\n";
+		return 0;
+	}
+
+	int MonitorMain(int Argc, const char* const* Argv, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop, bool bOutIsTerminal)
+	{
+		CLI::App App{"velomar-monitor: a trial receiver that stands in for the motion platform's controller and shows what arrives"};
+		std::string Listen = "0.0.0.0:11000";
+		std::string Limits;
+		FMonitorOptions Options;
+		App.add_option("--listen", Listen, "ADDR:PORT to receive on (port 0: any free port)")->capture_default_str();
+		App.add_option("--limits", Limits, "PX,PY,PZ,RX,RY,RZ: the game's position (mm) and rotation (deg) limits, to show its own axes");
+		App.add_flag("--plain", Options.bPlain, "one line per datagram instead of the live view");
+		App.add_flag("--json", Options.bJson, "one JSON object per datagram");
+		App.add_option("--record", Options.RecordPath, "also write every datagram to this CSV file");
+		App.add_option("--count", Options.Count, "stop after this many datagrams of any kind");
+		App.add_option("--seconds", Options.Seconds, "stop after this many seconds")->check(CLI::NonNegativeNumber);
+		try
+		{
+			App.parse(Argc, Argv);
+			Options.Listen = ParseEndpoint(Listen);
+			if (!Limits.empty())
+			{
+				Options.Limits = ParseLimits(Limits);
+				if (!Options.Limits)
+				{
+					throw FUserError("--limits takes six numbers PX,PY,PZ,RX,RY,RZ, for example 100,100,50,10,10,20");
+				}
+			}
+			Options.bTerminal = bOutIsTerminal;
+			FUdpReceiver Receiver(Options.Listen);
+			return RunMonitor(Options, Receiver, Out, Err, Stop);
+		}
+		catch (const CLI::ParseError& Error)
+		{
+			const int Code = App.exit(Error, Out, Err);
+			return Code == 0 ? 0 : ExitUserError;
+		}
+		catch (const FUserError& Error)
+		{
+			Err << "velomar-monitor: " << Error.what() << "\n";
+			return ExitUserError;
+		}
+	}
+}

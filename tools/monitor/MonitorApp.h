@@ -1,0 +1,33 @@
+#pragma once
+
+#include "GameAxes.h"
+#include "UdpReceiver.h"
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace Velomar
+{
+	struct FMonitorOptions
+	{
+		FEndpoint Listen{"0.0.0.0", 11000};
+		std::optional<FGameLimits> Limits;
+		bool bPlain = false;
+		bool bJson = false;
+		bool bTerminal = false; // the live view, redrawn in place
+		std::string RecordPath;
+		std::uint64_t Count = 0; // 0: no limit
+		double Seconds = 0.0;	 // 0: no limit
+	};
+
+	inline constexpr int ExitUserError = 2;
+
+	// Receives until Count datagrams, Seconds or Stop; returns the exit code.
+	int RunMonitor(const FMonitorOptions& Options, FUdpReceiver& Receiver, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop);
+
+	// The command line of velomar-monitor. bOutIsTerminal picks the live view by default.
+	int MonitorMain(int Argc, const char* const* Argv, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop, bool bOutIsTerminal);
+}
