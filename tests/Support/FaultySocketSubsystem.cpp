@@ -13,27 +13,33 @@ namespace TestSupport
 		class FFaultySocket final : public FSocket
 		{
 		public:
-			FFaultySocket(FSocket* InInner, FFaultySocketSubsystem& InOwner)
+			FFaultySocket(FSocket* InInner, std::shared_ptr<FFaultyState> InOwner)
 				: FSocket(InInner->GetSocketType(), InInner->GetDescription(), InInner->GetProtocol())
 				, Inner(InInner)
-				, Owner(InOwner)
+				, Owner(std::move(InOwner))
 			{
+				++Owner->LiveSockets;
+			}
+			~FFaultySocket() override
+			{
+				StandIn::PlatformSocketSubsystem().DestroySocket(Inner);
+				--Owner->LiveSockets;
 			}
 
 			bool Close() override
 			{
-				++Owner.Calls.Closes;
+				++Owner->Calls.Closes;
 				return Inner->Close();
 			}
 			bool Bind(const FInternetAddr& Addr) override { return Inner->Bind(Addr); }
 			bool SendTo(const uint8* Data, int32 Count, int32& BytesSent, const FInternetAddr& Destination) override
 			{
-				++Owner.Calls.Sends;
-				Owner.Calls.Destinations.push_back(ToUtf8(Destination.ToString(true)));
-				if (Owner.Faults.ReportedBytesSent)
+				++Owner->Calls.Sends;
+				Owner->Calls.Destinations.push_back(ToUtf8(Destination.ToString(true)));
+				if (Owner->Faults.ReportedBytesSent)
 				{
-					BytesSent = *Owner.Faults.ReportedBytesSent;
-					return Owner.Faults.bSendResult;
+					BytesSent = *Owner->Faults.ReportedBytesSent;
+					return Owner->Faults.bSendResult;
 				}
 				return Inner->SendTo(Data, Count, BytesSent, Destination);
 			}
@@ -50,30 +56,32 @@ namespace TestSupport
 			bool SetMulticastTtl(uint8 TimeToLive) override { return Inner->SetMulticastTtl(TimeToLive); }
 			bool SetSendBufferSize(int32 Size, int32& NewSize) override
 			{
-				Owner.Calls.SendBufferRequests.push_back(Size);
+				Owner->Calls.SendBufferRequests.push_back(Size);
 				const bool bSet = Inner->SetSendBufferSize(Size, NewSize);
-				if (Owner.Faults.GrantedSendBufferSize)
+				if (Owner->Faults.GrantedSendBufferSize)
 				{
-					NewSize = *Owner.Faults.GrantedSendBufferSize;
+					NewSize = *Owner->Faults.GrantedSendBufferSize;
 				}
 				return bSet;
 			}
 			bool SetReceiveBufferSize(int32 Size, int32& NewSize) override
 			{
-				Owner.Calls.ReceiveBufferRequests.push_back(Size);
+				Owner->Calls.ReceiveBufferRequests.push_back(Size);
 				return Inner->SetReceiveBufferSize(Size, NewSize);
 			}
 			int32 GetPortNo() override { return Inner->GetPortNo(); }
 
-			FSocket* Inner;
-
 		private:
-			FFaultySocketSubsystem& Owner;
+			FSocket* Inner;
+			std::shared_ptr<FFaultyState> Owner;
 		};
 	}
 
 	FFaultySocketSubsystem::FFaultySocketSubsystem(FSocketFaults InFaults)
-		: Faults(InFaults)
+		: State(std::make_shared<FFaultyState>(FFaultyState{InFaults, {}, 0}))
+		, Faults(State->Faults)
+		, Calls(State->Calls)
+		, LiveSockets(State->LiveSockets)
 		, Installed(this)
 	{
 	}
@@ -90,18 +98,12 @@ namespace TestSupport
 		{
 			return nullptr;
 		}
-		++LiveSockets;
-		return new FFaultySocket(Inner, *this);
+		return new FFaultySocket(Inner, State);
 	}
 
 	void FFaultySocketSubsystem::DestroySocket(FSocket* Socket)
 	{
 		++Calls.Destroys;
-		if (auto* const Faulty = dynamic_cast<FFaultySocket*>(Socket))
-		{
-			StandIn::PlatformSocketSubsystem().DestroySocket(Faulty->Inner);
-			--LiveSockets;
-		}
 		delete Socket;
 	}
 

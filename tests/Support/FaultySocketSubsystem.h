@@ -7,6 +7,7 @@
 #include "SocketSubsystem.h"
 #include "StandIn/SocketSubsystemOverride.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,14 @@ namespace TestSupport
 		std::vector<int32> ReceiveBufferRequests;
 	};
 
+	// Shared with the sockets, which may outlive the subsystem (a sender left open at the end of a test).
+	struct FFaultyState
+	{
+		FSocketFaults Faults;
+		FSocketCalls Calls;
+		int LiveSockets = 0;
+	};
+
 	class FFaultySocketSubsystem final : public ISocketSubsystem
 	{
 	public:
@@ -42,9 +51,13 @@ namespace TestSupport
 		TSharedRef<FInternetAddr> CreateInternetAddr() override;
 		ESocketErrors GetLastErrorCode() override;
 
-		FSocketFaults Faults;
-		FSocketCalls Calls;
-		int LiveSockets = 0;
+	private:
+		std::shared_ptr<FFaultyState> State;
+
+	public:
+		FSocketFaults& Faults;
+		FSocketCalls& Calls;
+		int& LiveSockets;
 
 	private:
 		StandIn::FScopedSocketSubsystem Installed;

@@ -142,16 +142,17 @@ namespace Velomar
 
 	double Envelope(double Seconds, double Duration, double Ease, std::optional<double> StopAt)
 	{
+		if (StopAt && Seconds >= *StopAt)
+		{
+			// From where the motion stood when stopped, straight down to neutral.
+			const double Remaining = Ease > 0.0 ? 1.0 - SmoothStep((Seconds - *StopAt) / Ease) : 0.0;
+			return Envelope(*StopAt, Duration, Ease, std::nullopt) * Remaining;
+		}
 		if (Ease <= 0.0)
 		{
-			return Seconds < Duration && (!StopAt || Seconds < *StopAt) ? 1.0 : 0.0;
+			return Seconds < Duration ? 1.0 : 0.0;
 		}
-		double Factor = std::min(SmoothStep(Seconds / Ease), SmoothStep((Duration - Seconds) / Ease));
-		if (StopAt)
-		{
-			Factor = std::min(Factor, 1.0 - SmoothStep((Seconds - *StopAt) / Ease));
-		}
-		return Factor;
+		return std::min(SmoothStep(Seconds / Ease), SmoothStep((Duration - Seconds) / Ease));
 	}
 
 	FMotionSample Scaled(const FMotionSample& Sample, double Factor)

@@ -87,7 +87,7 @@ namespace Velomar
 		}
 		case EDatagramKind::Stop:
 		case EDatagramKind::Run: return std::string("brake ") + BrakeText(Decoded.Kind);
-		default: return "malformed (" + Decoded.Reason + "): " + HexDump(Datagram.Payload);
+		default: return "malformed (" + Decoded.Reason + ")" + (Datagram.Payload.empty() ? "" : ": " + HexDump(Datagram.Payload));
 		}
 	}
 

@@ -1,0 +1,187 @@
+#include "DriveApp.h"
+#include "Script.h"
+#include "TestSupport.h"
+#include "UDPSender.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace Velomar;
+
+namespace
+{
+	struct FDriveRun
+	{
+		int ExitCode;
+		std::string Out;
+		std::string Err;
+	};
+
+	FDriveRun Drive(std::vector<std::string> Args, const std::string& Input = {})
+	{
+		std::vector<const char*> Argv{"velomar-drive"};
+		for (const std::string& Arg : Args)
+		{
+			Argv.push_back(Arg.c_str());
+		}
+		std::istringstream In(Input);
+		std::ostringstream Out;
+		std::ostringstream Err;
+		const std::atomic<bool> Stop{false};
+		const int ExitCode = DriveMain(static_cast<int>(Argv.size()), Argv.data(), In, Out, Err, Stop, false);
+		UUDPSender::CloseUDPSender();
+		return {ExitCode, Out.str(), Err.str()};
+	}
+
+	std::string Text(const FPinValue& Value)
+	{
+		return TestSupport::ToUtf8(std::get<FString>(Value));
+	}
+
+	FCallStatement Call(const std::string& Line)
+	{
+		return std::get<FCallStatement>(*ParseScriptLine(Line, 1));
+	}
+}
+
+TEST(DriveScript, OmittedPinsTakeTheBlueprintDefaults)
+{
+	const FCallStatement Start = Call("StartUDPSender Rig");
+	ASSERT_EQ(Start.Args.size(), 4u);
+	EXPECT_EQ(Text(Start.Args[0]), "Rig");
+	EXPECT_EQ(Text(Start.Args[1]), "");
+	EXPECT_EQ(Text(Start.Args[2]), "192.168.1.101");
+	EXPECT_EQ(std::get<int32>(Start.Args[3]), 11000);
+	const FCallStatement Send = Call("SetSendData");
+	EXPECT_EQ(std::get<FVector>(Send.Args[0]), FVector::ZeroVector);
+	EXPECT_EQ(std::get<FVector>(Send.Args[1]), FVector::ZeroVector);
+	EXPECT_FALSE(std::get<bool>(Call("SetStopData").Args[0]));
+}
+
+TEST(DriveScript, ArgumentsByPositionOrByPinName)
+{
+	const FCallStatement Named = Call("StartUDPSender \"\" RemotePort=9000 IPConfig=\"Rig/UDP.txt\"  # a comment");
+	EXPECT_EQ(Text(Named.Args[0]), "");
+	EXPECT_EQ(Text(Named.Args[1]), "Rig/UDP.txt");
+	EXPECT_EQ(Text(Named.Args[2]), "192.168.1.101");
+	EXPECT_EQ(std::get<int32>(Named.Args[3]), 9000);
+	const FCallStatement Send = Call("SetSendData rotate=0,0,-2.5 move=1,+2,3e1");
+	EXPECT_EQ(std::get<FVector>(Send.Args[0]), FVector(1, 2, 30)) << "move first, whatever the order on the line";
+	EXPECT_EQ(std::get<FVector>(Send.Args[1]), FVector(0, 0, -2.5));
+	const struct
+	{
+		const char* Line;
+		bool bExpected;
+	} Booleans[] = {{"SetStopData true", true}, {"SetStopData false", false}, {"SetStopData 1", true}, {"SetStopData -7", true},
+		{"SetStopData 0", false}, {"SetStopData isStop=2", true}};
+	for (const auto& Case : Booleans)
+	{
+		EXPECT_EQ(std::get<bool>(Call(Case.Line).Args[0]), Case.bExpected) << Case.Line;
+	}
+	EXPECT_EQ(Text(Call("ZarnUDPSender_SendStr \"hello world\"").Args[0]), "hello world");
+	EXPECT_FALSE(ParseScriptLine("   # only a comment", 1));
+	EXPECT_FALSE(ParseScriptLine("", 1));
+	EXPECT_DOUBLE_EQ(std::get<FSleepStatement>(*ParseScriptLine("Sleep 0.25", 1)).Seconds, 0.25);
+}
+
+TEST(DriveScript, BadLinesStopTheRunBeforeThemAndNameTheLine)
+{
+	const struct
+	{
+		const char* Line;
+		const char* Message;
+	} Cases[] = {
+		{"SetSendDta 1,2,3", "line 2: unknown function 'SetSendDta'"},
+		{"setsenddata 1,2,3", "line 2: unknown function 'setsenddata'"},
+		{"SetSendData mov=1,2,3", "line 2: SetSendData has no pin mov"},
+		{"SetSendData 1,2", "line 2: pin move (FVector) cannot take '1,2': write a vector as X,Y,Z"},
+		{"SetSendData 1,2,nan", "line 2: pin move (FVector) cannot take '1,2,nan'"},
+		{"SetStopData maybe", "line 2: pin isStop (bool) cannot take 'maybe'"},
+		{"StartUDPSender a b c 99999999999", "line 2: pin RemotePort (int32) cannot take '99999999999'"},
+		{"SetStopData true false", "line 2: SetStopData takes 1 argument(s), 'false' is one too many"},
+		{"SetStopData isStop=1 isStop=0", "line 2: pin isStop is given twice"},
+		{"StartUDPSender RemoteIP=1.2.3.4 Rig", "line 2: 'Rig' follows a named pin"},
+		{"ZarnUDPSender_SendStr \"open", "line 2: the quote opened at column 23 is not closed"},
+		{"Sleep soon", "line 2: Sleep takes one number of seconds"},
+	};
+	for (const auto& Case : Cases)
+	{
+		const FDriveRun Run = Drive({"run", "-"}, std::string("CloseUDPSender\n") + Case.Line + "\nZarnUDPSender_SendStr never\n");
+		EXPECT_EQ(Run.ExitCode, 2) << Case.Line;
+		EXPECT_NE(Run.Err.find(Case.Message), std::string::npos) << Run.Err;
+		EXPECT_EQ(Run.Out, "") << "the line after the bad one never runs";
+	}
+}
+
+TEST(DriveScript, OutputContract)
+{
+	TestSupport::FLoopbackReceiver Receiver;
+	const std::string Script = "StartUDPSender Rig \"\" 127.0.0.1 " + std::to_string(Receiver.Port()) + "\n"
+		+ "SetPositionLimit 100,100,50\nSetRotationLimit 10,10,20\nSetSendData -25,12.5,60 3,-4.5,0.01\n"
+		+ "ZarnUDPSender_SendStr hello\nZarnUDPSender_SendStr \"\"\nCloseUDPSender\nZarnUDPSender_SendStr late\n";
+	const FDriveRun Run = Drive({"run", "-"}, Script);
+	EXPECT_EQ(Run.ExitCode, 0);
+	EXPECT_EQ(Run.Out, "StartUDPSender: true\nZarnUDPSender_SendStr: true\nZarnUDPSender_SendStr: false\nZarnUDPSender_SendStr: false\n");
+	const std::string ZeroBytes = "Socket is valid but the receiver received 0 bytes, make sure it is listening properly!";
+	EXPECT_EQ(Run.Err, "RemoteAddress From Game.ini: [MyUDP] RemoteIP=, RemotePort= 0.000000\n"
+					   "UDP Sender Initialized Successfully!!!\n"
+					   "UDP Send Succcess! INFO Sent =  hello\n"
+					   "LogTemp: Error: " + ZeroBytes + "\n" + ZeroBytes + "\n"
+					   "No sender socket\n");
+	EXPECT_EQ(Receiver.Receive(), TestSupport::BytesOf("x00128y-0256z01024u-0460v00307w00000"));
+	EXPECT_EQ(Receiver.Receive(), TestSupport::BytesOf("hello"));
+}
+
+TEST(DriveScript, ScriptFileAndProjectDirectory)
+{
+	const TestSupport::FScopedProjectDir Project;
+	TestSupport::FLoopbackReceiver Receiver;
+	Project.WriteContentFile("UDP.txt", "RemoteIP:127.0.0.1\nRemotePort:" + std::to_string(Receiver.Port()) + "\n");
+	const std::string ScriptPath = (Project.Root() / "bring-up.txt").string();
+	std::ofstream(ScriptPath) << "StartUDPSender Rig UDP.txt\nSetStopData 1\n";
+	const FDriveRun Run = Drive({"--project", Project.Root().string(), "run", ScriptPath});
+	EXPECT_EQ(Run.Out, "StartUDPSender: true\n") << Run.Err;
+	EXPECT_EQ(Receiver.Receive(), TestSupport::BytesOf("stop"));
+	const FDriveRun Missing = Drive({"run", "/nonexistent/script.txt"});
+	EXPECT_EQ(Missing.ExitCode, 2);
+	EXPECT_NE(Missing.Err.find("cannot read the script /nonexistent/script.txt"), std::string::npos);
+}
+
+TEST(DriveList, MatchesTheGoldenFile)
+{
+	std::ifstream Golden(VELOMAR_GOLDEN_DIR "/drive-list.txt");
+	std::stringstream Expected;
+	Expected << Golden.rdbuf();
+	EXPECT_EQ(Drive({"list"}).Out, Expected.str());
+}
+
+TEST(DriveWave, SendsPacedCommandsAndEndsAtNeutral)
+{
+	TestSupport::FLoopbackReceiver Receiver;
+	const FDriveRun Run = Drive({"wave", "--ip", "127.0.0.1", "--port", std::to_string(Receiver.Port()), "--limits", "100,100,50,10,10,20",
+		"--axis", "move.Z", "--amplitude", "40", "--frequency", "2", "--seconds", "0.4", "--rate", "50"});
+	EXPECT_EQ(Run.ExitCode, 0) << Run.Err;
+	EXPECT_NE(Run.Out.find("motion commands in"), std::string::npos) << Run.Out;
+	std::vector<std::string> Received;
+	while (const auto Datagram = Receiver.Receive(std::chrono::milliseconds(200)))
+	{
+		Received.emplace_back(Datagram->begin(), Datagram->end());
+	}
+	ASSERT_GE(Received.size(), 15u);
+	EXPECT_EQ(Received.front(), "x00000y00000z00000u00000v00000w00000") << "eases in from neutral";
+	EXPECT_EQ(Received.back(), "x00000y00000z00000u00000v00000w00000") << "ends at neutral";
+	for (const std::string& Command : Received)
+	{
+		EXPECT_EQ(Command.substr(0, 12) + Command.substr(18), "x00000y00000u00000v00000w00000") << "only z moves: " << Command;
+	}
+}
+
+TEST(DriveWave, RequiresLimitsAndAKnownAxis)
+{
+	EXPECT_EQ(Drive({"wave", "--axis", "move.Z", "--amplitude", "1", "--frequency", "1", "--seconds", "1"}).ExitCode, 2);
+	const FDriveRun Run = Drive({"wave", "--limits", "1,1,1,1,1,1", "--axis", "move.W", "--amplitude", "1", "--frequency", "1", "--seconds", "1"});
+	EXPECT_EQ(Run.ExitCode, 2);
+	EXPECT_NE(Run.Err.find("move.X .. rotate.Z"), std::string::npos) << Run.Err;
+}

@@ -1,0 +1,138 @@
+#include "MonitorApp.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+using namespace Velomar;
+
+namespace
+{
+	std::string ReadFile(const std::string& Path)
+	{
+		std::ifstream File(Path);
+		std::stringstream Text;
+		Text << File.rdbuf();
+		return Text.str();
+	}
+
+	// Sends each payload from one socket to 127.0.0.1:Port.
+	void SendAll(std::uint16_t Port, const std::vector<std::string>& Payloads)
+	{
+		const int Socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+		sockaddr_in To{};
+		To.sin_family = AF_INET;
+		To.sin_port = htons(Port);
+		To.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		for (const std::string& Payload : Payloads)
+		{
+			::sendto(Socket, Payload.data(), Payload.size(), 0, reinterpret_cast<const sockaddr*>(&To), sizeof(To));
+		}
+		::close(Socket);
+	}
+
+	const std::vector<std::string> Session = {
+		"x00128y-0256z01024u-0460v00307w00000",
+		"stop",
+		"run",
+		"x00000y00000z00000u00000v00000w00000",
+		"hello",
+		"x00128y-0256z01024u-0460v00307w-0000",
+		"",
+		"x-1024y01024z-0512u01024v-1024w00512",
+	};
+
+	struct FMonitorRun
+	{
+		int ExitCode;
+		std::string Out;
+		std::string Err;
+	};
+
+	FMonitorRun Monitor(FMonitorOptions Options)
+	{
+		FUdpReceiver Receiver(FEndpoint{"127.0.0.1", 0});
+		Options.Count = Session.size();
+		Options.Seconds = 10.0;
+		std::ostringstream Out;
+		std::ostringstream Err;
+		const std::atomic<bool> Stop{false};
+		std::thread Sender([Port = Receiver.LocalEndpoint().Port] { SendAll(Port, Session); });
+		const int ExitCode = RunMonitor(Options, Receiver, Out, Err, Stop);
+		Sender.join();
+		return {ExitCode, Out.str(), Err.str()};
+	}
+}
+
+TEST(Monitor, PlainOutputMatchesTheGoldenFile)
+{
+	FMonitorOptions Options;
+	Options.bPlain = true;
+	EXPECT_EQ(Monitor(Options).Out, ReadFile(VELOMAR_GOLDEN_DIR "/monitor-plain.txt"));
+	Options.Limits = FGameLimits{{100, 100, 50}, {10, 10, 20}};
+	const FMonitorRun Run = Monitor(Options);
+	EXPECT_EQ(Run.Out, ReadFile(VELOMAR_GOLDEN_DIR "/monitor-plain-limits.txt"));
+	EXPECT_NE(Run.Err.find("velomar-monitor: 8 datagrams (3 motion, 2 stop/run, 3 malformed)"), std::string::npos) << Run.Err;
+}
+
+TEST(Monitor, JsonAndRecordHoldOneEntryPerDatagram)
+{
+	const TestSupport::FScopedProjectDir Folder;
+	const std::string Record = (Folder.Root() / "record.csv").string();
+	FMonitorOptions Options;
+	Options.bJson = true;
+	Options.RecordPath = Record;
+	const FMonitorRun Run = Monitor(Options);
+	std::istringstream Lines(Run.Out);
+	std::string Line;
+	std::vector<std::string> Kinds;
+	while (std::getline(Lines, Line))
+	{
+		const std::size_t At = Line.find("\"kind\":\"");
+		ASSERT_NE(At, std::string::npos) << Line;
+		Kinds.push_back(Line.substr(At + 8, Line.find('"', At + 8) - At - 8));
+	}
+	EXPECT_EQ(Kinds, (std::vector<std::string>{"motion", "stop", "run", "motion", "malformed", "malformed", "malformed", "motion"}));
+	const std::string Csv = ReadFile(Record);
+	EXPECT_EQ(std::count(Csv.begin(), Csv.end(), '\n'), 9) << Csv;
+	EXPECT_EQ(Csv.rfind("time_s,from,kind,x,y,z,u,v,w,reason\n", 0), 0u) << Csv;
+}
+
+TEST(Monitor, BindFailuresAreClearAndExitWith2)
+{
+	const TestSupport::FLoopbackReceiver Taken;
+	const std::string InUse = "127.0.0.1:" + std::to_string(Taken.Port());
+	const struct
+	{
+		std::vector<std::string> Args;
+		std::string Message;
+	} Cases[] = {
+		{{"--listen", InUse}, "the port is in use"},
+		{{"--listen", "192.0.2.1:0"}, "the address is not one of this machine's"},
+		{{"--listen", "localhost:11000"}, "is not ADDR:PORT with a dotted IPv4 address"},
+		{{"--listen", "127.0.0.1:70000"}, "is not ADDR:PORT"},
+		{{"--limits", "1,2,3"}, "--limits takes six numbers"},
+		{{"--bogus"}, "--bogus"},
+	};
+	for (const auto& Case : Cases)
+	{
+		std::vector<const char*> Argv{"velomar-monitor"};
+		for (const std::string& Arg : Case.Args)
+		{
+			Argv.push_back(Arg.c_str());
+		}
+		std::ostringstream Out;
+		std::ostringstream Err;
+		const std::atomic<bool> Stop{true};
+		EXPECT_EQ(MonitorMain(static_cast<int>(Argv.size()), Argv.data(), Out, Err, Stop, false), ExitUserError) << Case.Message;
+		EXPECT_NE(Err.str().find(Case.Message), std::string::npos) << Err.str();
+	}
+}

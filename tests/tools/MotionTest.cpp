@@ -1,0 +1,67 @@
+#include "Motion.h"
+#include "UdpReceiver.h"
+
+#include <gtest/gtest.h>
+
+using namespace Velomar;
+
+TEST(Envelope, EasesInAndOutAndWhenStopped)
+{
+	EXPECT_DOUBLE_EQ(Envelope(0.0, 10.0, 1.0, std::nullopt), 0.0);
+	EXPECT_DOUBLE_EQ(Envelope(0.5, 10.0, 1.0, std::nullopt), 0.5);
+	EXPECT_DOUBLE_EQ(Envelope(5.0, 10.0, 1.0, std::nullopt), 1.0);
+	EXPECT_DOUBLE_EQ(Envelope(9.5, 10.0, 1.0, std::nullopt), 0.5);
+	EXPECT_DOUBLE_EQ(Envelope(10.0, 10.0, 1.0, std::nullopt), 0.0);
+	EXPECT_DOUBLE_EQ(Envelope(4.0, 10.0, 1.0, 4.0), 1.0) << "stopping starts the ramp down from where it is";
+	EXPECT_DOUBLE_EQ(Envelope(4.5, 10.0, 1.0, 4.0), 0.5);
+	EXPECT_DOUBLE_EQ(Envelope(5.0, 10.0, 1.0, 4.0), 0.0);
+	EXPECT_LE(Envelope(0.6, 10.0, 1.0, 0.5), Envelope(0.5, 10.0, 1.0, 0.5)) << "a stop during the ease-in never rises again";
+}
+
+TEST(Wave, DrivesOnlyItsAxis)
+{
+	const FWave Wave{"rotate.Y", 5.0, 1.0};
+	const FMotionSample Peak = Wave.Sample(0.25);
+	EXPECT_DOUBLE_EQ(Peak.Rotate.Y, 5.0);
+	EXPECT_DOUBLE_EQ(Peak.Rotate.X + Peak.Rotate.Z + Peak.Move.X + Peak.Move.Y + Peak.Move.Z, 0.0);
+	EXPECT_TRUE(IsWaveAxis("move.Z"));
+	EXPECT_FALSE(IsWaveAxis("move.W"));
+}
+
+TEST(Profile, InterpolatesBetweenRows)
+{
+	const FProfile Profile = FProfile::Parse("time,mx,my,mz,rx,ry,rz,brake\n0,0,0,0,0,0,0,1\n1,10,0,0,0,0,-4,0\n", "test.csv");
+	EXPECT_DOUBLE_EQ(Profile.Duration(), 1.0);
+	const FMotionSample Half = Profile.Sample(0.5);
+	EXPECT_DOUBLE_EQ(Half.Move.X, 5.0);
+	EXPECT_DOUBLE_EQ(Half.Rotate.Z, -2.0);
+	EXPECT_EQ(Half.Brake, true);
+	EXPECT_EQ(Profile.Sample(2.0).Brake, false);
+	EXPECT_DOUBLE_EQ(Profile.Sample(-1.0).Move.X, 0.0);
+}
+
+TEST(Profile, NamesTheLineOfABadRow)
+{
+	const struct
+	{
+		const char* Text;
+		const char* Message;
+	} Cases[] = {
+		{"0,1,2,3\n", "p.csv line 1: expected time, move X, Y, Z, rotate X, Y, Z and an optional brake (0 or 1), found 4 columns"},
+		{"0,0,0,0,0,0,0\n1,0,x,0,0,0,0\n", "p.csv line 2: column 3 'x' is not a number"},
+		{"1,0,0,0,0,0,0\n0.5,0,0,0,0,0,0\n", "p.csv line 2: time 0.5 goes back; times must not decrease"},
+		{"time,a,b\n", "p.csv holds no rows of time, move X, Y, Z, rotate X, Y, Z"},
+	};
+	for (const auto& Case : Cases)
+	{
+		try
+		{
+			FProfile::Parse(Case.Text, "p.csv");
+			ADD_FAILURE() << "accepted: " << Case.Text;
+		}
+		catch (const FUserError& Error)
+		{
+			EXPECT_STREQ(Error.what(), Case.Message);
+		}
+	}
+}
