@@ -53,6 +53,13 @@ namespace
 
 	std::string Utf16ToUtf8(std::u16string_view Text)
 	{
+		// Most texts are ASCII (every platform command is): one byte per unit, no decoding.
+		if (std::all_of(Text.begin(), Text.end(), [](char16_t Unit) { return Unit < 0x80; }))
+		{
+			std::string Ascii(Text.size(), '\0');
+			std::transform(Text.begin(), Text.end(), Ascii.begin(), [](char16_t Unit) { return static_cast<char>(Unit); });
+			return Ascii;
+		}
 		std::string Out;
 		Out.reserve(Text.size());
 		for (std::size_t Index = 0; Index < Text.size(); ++Index)

@@ -6,10 +6,17 @@ namespace VelomarSixAxis
 {
 	FString FormatAxisField(const int32 Value)
 	{
-		FString Field;
-		Field += (Value < 0) ? TEXT("-") : TEXT("0");
-		Field += FString::Printf(TEXT("%04d"), Value < 0 ? -Value : Value);
-		return Field;
+		// The same text as "%04d" of the magnitude behind the sign, written digit by digit:
+		// formatting is most of the encoder's cost, and the magnitude never exceeds 1024.
+		const int32 Magnitude = (Value < 0) ? -Value : Value;
+		const TCHAR Field[AxisFieldValueLength] = {
+			(Value < 0) ? TEXT('-') : TEXT('0'),
+			static_cast<TCHAR>(TEXT('0') + (Magnitude / 1000) % 10),
+			static_cast<TCHAR>(TEXT('0') + (Magnitude / 100) % 10),
+			static_cast<TCHAR>(TEXT('0') + (Magnitude / 10) % 10),
+			static_cast<TCHAR>(TEXT('0') + Magnitude % 10),
+		};
+		return FString(AxisFieldValueLength, Field);
 	}
 
 	TArray<uint8> ToUtf8Bytes(const FString& Text)

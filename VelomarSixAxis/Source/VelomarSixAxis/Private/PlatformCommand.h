@@ -8,6 +8,8 @@ namespace VelomarSixAxis
 	// x, y, z, u, v, w: six fields of a letter, a sign ('-' or '0') and four digits.
 	constexpr int32 MotionCommandLength = 36;
 	constexpr int32 FullScale = 1024;
+	// The sign character and four digits that follow the axis letter.
+	constexpr int32 AxisFieldValueLength = 5;
 
 	// The sign character and four digits of one axis field; Value lies in -1024..1024.
 	FString FormatAxisField(int32 Value);

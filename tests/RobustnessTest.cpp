@@ -1,0 +1,198 @@
+// Hostile inputs and long runs, bounded in count and time, on loopback only.
+#include "AxisCommand.h"
+#include "IPConfigFile.h"
+#include "SenderFixture.h"
+#include "WireDecoder.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+using TestSupport::BytesOf;
+
+namespace
+{
+	using RobustnessTest = TestSupport::FSenderTest;
+
+	// A loopback port that nobody listens on: bound once, then released.
+	int32 UnusedPort()
+	{
+		const TestSupport::FLoopbackReceiver Probe;
+		return Probe.Port();
+	}
+}
+
+TEST_F(RobustnessTest, ConfigurationFilesOfEveryShape)
+{
+	std::string Binary;
+	for (int Byte = 0; Byte < 256 * 64; ++Byte)
+	{
+		Binary += static_cast<char>((Byte * 131 + 7) & 0xFF);
+	}
+	std::string ManyLines;
+	for (int Line = 0; Line < 100000; ++Line)
+	{
+		ManyLines += "RemotePort:" + std::to_string(Line + 1) + "\n";
+	}
+	const struct
+	{
+		const char* Why;
+		std::string Contents;
+		int32 ExpectedPort;
+	} Cases[] = {
+		{"binary noise", Binary, 0},
+		{"one 10 MB line", "RemotePort:" + std::string(10 * 1024 * 1024, '7'), 2147483647},
+		{"100,000 lines, the last wins", ManyLines, 100000},
+		{"NUL bytes between lines", std::string("\0\0\nRemotePort:5\n\0", 17), 5},
+		{"a file port far below -2^31", "RemotePort:-99999999999999999999\n", -2147483647 - 1},
+	};
+	for (const auto& Case : Cases)
+	{
+		Project.WriteContentFile("UDP.txt", Case.Contents);
+		EXPECT_EQ(VelomarSixAxis::ReadIPConfig(TEXT("UDP.txt")).RemotePort, Case.ExpectedPort) << Case.Why;
+	}
+}
+
+TEST_F(RobustnessTest, HugeAndOddAddressTexts)
+{
+	const FString Huge(100 * 1024, *FString(std::string(100 * 1024, '1').c_str()));
+	EXPECT_FALSE(UUDPSender::StartUDPSender(TEXT("Rig"), TEXT(""), Huge, Receiver.Port()));
+	EXPECT_FALSE(UUDPSender::StartUDPSender(TEXT("Rig"), TEXT(""), TEXT("127.0.0.\u0661"), Receiver.Port())) << "non-ASCII digits";
+}
+
+TEST_F(RobustnessTest, SendStrAtAndBeyondTheLargestUdpPayload)
+{
+	StartTowardsReceiver();
+	const FString Largest(65507, *FString(std::string(65507, 'a').c_str()));
+	EXPECT_TRUE(UUDPSender::ZarnUDPSender_SendStr(Largest));
+	const std::optional<TestSupport::FBytes> Arrived = Receiver.Receive();
+	ASSERT_TRUE(Arrived);
+	EXPECT_EQ(Arrived->size(), 65507u);
+
+	Screen.Clear();
+	const FString OneOver(65508, *FString(std::string(65508, 'a').c_str()));
+	EXPECT_FALSE(UUDPSender::ZarnUDPSender_SendStr(OneOver));
+	EXPECT_EQ(Screen.Texts(), std::vector<std::string>{"Socket is valid but the receiver received 0 bytes, make sure it is listening properly!"});
+
+	const TCHAR LoneSurrogates[] = {0xD800, u'a', 0xDC00, 0};
+	EXPECT_TRUE(UUDPSender::ZarnUDPSender_SendStr(LoneSurrogates));
+	EXPECT_EQ(Receiver.Receive(), BytesOf("?a?"));
+}
+
+TEST_F(RobustnessTest, StartCloseCyclesLeakNoDescriptors)
+{
+	const int Before = TestSupport::CountOpenDescriptors();
+	for (int Cycle = 0; Cycle < 10000; ++Cycle)
+	{
+		ASSERT_TRUE(UUDPSender::StartUDPSender(TEXT("Rig"), TEXT(""), TEXT("127.0.0.1"), Receiver.Port())) << Cycle;
+		UUDPSender::CloseUDPSender();
+	}
+	for (int Start = 0; Start < 1000; ++Start)
+	{
+		ASSERT_TRUE(UUDPSender::StartUDPSender(TEXT("Rig"), TEXT(""), TEXT("127.0.0.1"), Receiver.Port())) << Start;
+	}
+	UUDPSender::CloseUDPSender();
+	EXPECT_EQ(TestSupport::CountOpenDescriptors(), Before);
+}
+
+TEST_F(RobustnessTest, NobodyListeningFailsCleanlyAndRecoversWhenAReceiverAppears)
+{
+	const int32 Port = UnusedPort();
+	ASSERT_TRUE(UUDPSender::StartUDPSender(TEXT("Rig"), TEXT(""), TEXT("127.0.0.1"), Port));
+	int Failed = 0;
+	for (int Send = 0; Send < 200; ++Send)
+	{
+		Failed += UUDPSender::ZarnUDPSender_SendStr(TEXT("lost")) ? 0 : 1;
+	}
+	EXPECT_GT(Failed, 0) << "the port-unreachable answers are reported as failed sends";
+
+	// The late receiver binds the same port; the sender needs no restart.
+	const int Probe = ::socket(AF_INET, SOCK_DGRAM, 0);
+	sockaddr_in Address{};
+	Address.sin_family = AF_INET;
+	Address.sin_port = htons(static_cast<uint16>(Port));
+	Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	ASSERT_EQ(::bind(Probe, reinterpret_cast<const sockaddr*>(&Address), sizeof(Address)), 0);
+	bool bSent = false;
+	for (int Attempt = 0; Attempt < 5 && !bSent; ++Attempt)
+	{
+		bSent = UUDPSender::ZarnUDPSender_SendStr(TEXT("found"));
+	}
+	EXPECT_TRUE(bSent);
+	char Buffer[16] = {};
+	EXPECT_EQ(::recv(Probe, Buffer, sizeof(Buffer), 0), 5);
+	EXPECT_STREQ(Buffer, "found");
+	::close(Probe);
+}
+
+TEST_F(RobustnessTest, AStalledReceiverDoesNotStallTheSender)
+{
+	StartTowardsReceiver();
+	UAxisCommand::SetPositionLimit(FVector(100, 100, 100));
+	UAxisCommand::SetRotationLimit(FVector(100, 100, 100));
+	// Nobody reads Receiver: its buffer fills and the kernel drops the rest, while every
+	// call returns at once (the socket never blocks).
+	const auto Start = std::chrono::steady_clock::now();
+	for (int Send = 0; Send < 100000; ++Send)
+	{
+		UAxisCommand::SetSendData(FVector(Send % 100, 0, 0), FVector::ZeroVector);
+	}
+	EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(60));
+	EXPECT_TRUE(Receiver.Receive()) << "what fitted in the receive buffer arrived";
+}
+
+TEST_F(RobustnessTest, AMillionCommandsArriveIntactAndInOrder)
+{
+	const int Reader = ::socket(AF_INET, SOCK_DGRAM, 0);
+	const int Large = 64 * 1024 * 1024;
+	::setsockopt(Reader, SOL_SOCKET, SO_RCVBUF, &Large, sizeof(Large));
+	sockaddr_in Address{};
+	Address.sin_family = AF_INET;
+	Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	socklen_t Length = sizeof(Address);
+	ASSERT_EQ(::bind(Reader, reinterpret_cast<const sockaddr*>(&Address), sizeof(Address)), 0);
+	::getsockname(Reader, reinterpret_cast<sockaddr*>(&Address), &Length);
+	timeval Timeout{0, 200000};
+	::setsockopt(Reader, SOL_SOCKET, SO_RCVTIMEO, &Timeout, sizeof(Timeout));
+
+	constexpr int Commands = 1000000;
+	std::atomic<int> Received{0};
+	std::atomic<int> Broken{0};
+	std::thread ReaderThread([&] {
+		uint8 Buffer[64];
+		int Previous = -1;
+		while (true)
+		{
+			const ssize_t Read = ::recv(Reader, Buffer, sizeof(Buffer), 0);
+			if (Read < 0)
+			{
+				return;
+			}
+			const Velomar::FDecodedDatagram Decoded = Velomar::DecodeDatagram(std::span(Buffer, static_cast<std::size_t>(Read)));
+			// The sequence number rides in y (0..1000) and x (thousands).
+			const int Sequence = Decoded.Axes[0] * 1000 + Decoded.Axes[1];
+			Broken += (Decoded.Kind != Velomar::EDatagramKind::Motion || Sequence <= Previous) ? 1 : 0;
+			Previous = Sequence;
+			++Received;
+		}
+	});
+
+	ASSERT_TRUE(UUDPSender::StartUDPSender(TEXT("Rig"), TEXT(""), TEXT("127.0.0.1"), ntohs(Address.sin_port)));
+	UAxisCommand::SetPositionLimit(FVector(1024, 1024, 1024));
+	UAxisCommand::SetRotationLimit(FVector(1024, 1024, 1024));
+	for (int Command = 0; Command < Commands; ++Command)
+	{
+		UAxisCommand::SetSendData(FVector(Command % 1000, Command / 1000, 0), FVector::ZeroVector);
+	}
+	ReaderThread.join();
+	::close(Reader);
+	const int Lost = Commands - Received.load();
+	EXPECT_EQ(Broken.load(), 0) << "every datagram intact and after its predecessor";
+	EXPECT_LE(Lost, Commands / 1000) << Lost << " of " << Commands << " lost";
+	RecordProperty("lost", Lost);
+	std::printf("1,000,000 commands: %d lost\n", Lost);
+}
