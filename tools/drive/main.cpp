@@ -1,24 +1,10 @@
 #include "DriveApp.h"
+#include "StopSignal.h"
 
-#include <atomic>
-#include <csignal>
 #include <iostream>
 #include <unistd.h>
 
-namespace
-{
-	// A signal handler can only reach state with static storage.
-	std::atomic<bool> StopRequested{false};
-
-	void RequestStop(int)
-	{
-		StopRequested.store(true);
-	}
-}
-
 int main(int Argc, char** Argv)
 {
-	std::signal(SIGINT, RequestStop);
-	std::signal(SIGTERM, RequestStop);
-	return Velomar::DriveMain(Argc, Argv, std::cin, std::cout, std::cerr, StopRequested, ::isatty(STDERR_FILENO) == 1);
+	return Velomar::DriveMain(Argc, Argv, std::cin, std::cout, std::cerr, Velomar::InstallStopSignals(), ::isatty(STDERR_FILENO) == 1);
 }

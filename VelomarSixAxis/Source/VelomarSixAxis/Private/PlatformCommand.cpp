@@ -4,18 +4,25 @@
 
 namespace VelomarSixAxis
 {
+	namespace
+	{
+		// The same text as the sign and "%04d" of the magnitude, written digit by digit into
+		// Out: formatting was most of the encoder's cost, and the magnitude never exceeds 1024.
+		void WriteAxisValue(const int32 Value, TCHAR* const Out)
+		{
+			const int32 Magnitude = (Value < 0) ? -Value : Value;
+			Out[0] = (Value < 0) ? TEXT('-') : TEXT('0');
+			Out[1] = static_cast<TCHAR>(TEXT('0') + (Magnitude / 1000) % 10);
+			Out[2] = static_cast<TCHAR>(TEXT('0') + (Magnitude / 100) % 10);
+			Out[3] = static_cast<TCHAR>(TEXT('0') + (Magnitude / 10) % 10);
+			Out[4] = static_cast<TCHAR>(TEXT('0') + Magnitude % 10);
+		}
+	}
+
 	FString FormatAxisField(const int32 Value)
 	{
-		// The same text as "%04d" of the magnitude behind the sign, written digit by digit:
-		// formatting is most of the encoder's cost, and the magnitude never exceeds 1024.
-		const int32 Magnitude = (Value < 0) ? -Value : Value;
-		const TCHAR Field[AxisFieldValueLength] = {
-			(Value < 0) ? TEXT('-') : TEXT('0'),
-			static_cast<TCHAR>(TEXT('0') + (Magnitude / 1000) % 10),
-			static_cast<TCHAR>(TEXT('0') + (Magnitude / 100) % 10),
-			static_cast<TCHAR>(TEXT('0') + (Magnitude / 10) % 10),
-			static_cast<TCHAR>(TEXT('0') + Magnitude % 10),
-		};
+		TCHAR Field[AxisFieldValueLength];
+		WriteAxisValue(Value, Field);
 		return FString(AxisFieldValueLength, Field);
 	}
 
@@ -57,14 +64,16 @@ namespace VelomarSixAxis
 			{TEXT('w'), Rotate.Z, RotationLimit.Z},
 		};
 
-		FString Command;
-		Command.Reserve(MotionCommandLength);
+		// Written in place and turned into text once: one allocation for the whole command.
+		TCHAR Command[MotionCommandLength];
+		TCHAR* Field = Command;
 		for (const FAxis& Axis : Axes)
 		{
-			Command.AppendChar(Axis.Letter);
-			Command += FormatAxisField(EncodeAxisValue(Axis.Value, Axis.Limit));
+			Field[0] = Axis.Letter;
+			WriteAxisValue(EncodeAxisValue(Axis.Value, Axis.Limit), Field + 1);
+			Field += 1 + AxisFieldValueLength;
 		}
-		return Command;
+		return FString(MotionCommandLength, Command);
 	}
 
 	const TCHAR* StopCommand(const bool bIsStop)
