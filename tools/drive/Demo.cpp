@@ -71,7 +71,13 @@ namespace Velomar
 			{
 				if (Axes[Axis] != 0)
 				{
-					Text += (Text.empty() ? "" : " ") + std::string(1, AxisLetters[Axis]) + "=" + std::to_string(Axes[Axis]);
+					if (!Text.empty())
+					{
+						Text += ' ';
+					}
+					Text += AxisLetters[Axis];
+					Text += '=';
+					Text += std::to_string(Axes[Axis]);
 				}
 			}
 			return Text.empty() ? "all zero" : Text;

@@ -27,7 +27,13 @@ namespace Velomar
 			std::string Out;
 			for (std::size_t Axis = 0; Axis < AxisLetters.size(); ++Axis)
 			{
-				Out += (Axis ? " " : "") + std::string(1, AxisLetters[Axis]) + "=" + Signed(Decoded.Axes[Axis]);
+				if (Axis > 0)
+				{
+					Out += ' ';
+				}
+				Out += AxisLetters[Axis];
+				Out += '=';
+				Out += Signed(Decoded.Axes[Axis]);
 			}
 			return Out;
 		}
