@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 using namespace Velomar;
 
@@ -19,7 +21,7 @@ namespace
 		std::string Err;
 	};
 
-	FDriveRun Drive(std::vector<std::string> Args, const std::string& Input = {})
+	FDriveRun Drive(std::vector<std::string> Args, const std::string& Input = {}, const std::atomic<bool>* StopFlag = nullptr)
 	{
 		std::vector<const char*> Argv{"velomar-drive"};
 		for (const std::string& Arg : Args)
@@ -29,8 +31,8 @@ namespace
 		std::istringstream In(Input);
 		std::ostringstream Out;
 		std::ostringstream Err;
-		const std::atomic<bool> Stop{false};
-		const int ExitCode = DriveMain(static_cast<int>(Argv.size()), Argv.data(), In, Out, Err, Stop, false);
+		const std::atomic<bool> NeverStop{false};
+		const int ExitCode = DriveMain(static_cast<int>(Argv.size()), Argv.data(), In, Out, Err, StopFlag ? *StopFlag : NeverStop, false);
 		UUDPSender::CloseUDPSender();
 		return {ExitCode, Out.str(), Err.str()};
 	}
@@ -39,6 +41,18 @@ namespace
 	{
 		return TestSupport::ToUtf8(std::get<FString>(Value));
 	}
+
+	std::vector<std::string> DrainTexts(TestSupport::FLoopbackReceiver& Receiver)
+	{
+		std::vector<std::string> Received;
+		while (const auto Datagram = Receiver.Receive(std::chrono::milliseconds(200)))
+		{
+			Received.emplace_back(Datagram->begin(), Datagram->end());
+		}
+		return Received;
+	}
+
+	const std::string Neutral = "x00000y00000z00000u00000v00000w00000";
 
 	FCallStatement Call(const std::string& Line)
 	{
@@ -164,14 +178,10 @@ TEST(DriveWave, SendsPacedCommandsAndEndsAtNeutral)
 		"--axis", "move.Z", "--amplitude", "40", "--frequency", "2", "--seconds", "0.4", "--rate", "50"});
 	EXPECT_EQ(Run.ExitCode, 0) << Run.Err;
 	EXPECT_NE(Run.Out.find("motion commands in"), std::string::npos) << Run.Out;
-	std::vector<std::string> Received;
-	while (const auto Datagram = Receiver.Receive(std::chrono::milliseconds(200)))
-	{
-		Received.emplace_back(Datagram->begin(), Datagram->end());
-	}
+	const std::vector<std::string> Received = DrainTexts(Receiver);
 	ASSERT_GE(Received.size(), 15u);
-	EXPECT_EQ(Received.front(), "x00000y00000z00000u00000v00000w00000") << "eases in from neutral";
-	EXPECT_EQ(Received.back(), "x00000y00000z00000u00000v00000w00000") << "ends at neutral";
+	EXPECT_EQ(Received.front(), Neutral) << "eases in from neutral";
+	EXPECT_EQ(Received.back(), Neutral) << "ends at neutral";
 	for (const std::string& Command : Received)
 	{
 		EXPECT_EQ(Command.substr(0, 12) + Command.substr(18), "x00000y00000u00000v00000w00000") << "only z moves: " << Command;
@@ -184,4 +194,47 @@ TEST(DriveWave, RequiresLimitsAndAKnownAxis)
 	const FDriveRun Run = Drive({"wave", "--limits", "1,1,1,1,1,1", "--axis", "move.W", "--amplitude", "1", "--frequency", "1", "--seconds", "1"});
 	EXPECT_EQ(Run.ExitCode, 2);
 	EXPECT_NE(Run.Err.find("move.X .. rotate.Z"), std::string::npos) << Run.Err;
+}
+
+TEST(DriveWave, StoppingEarlyEasesBackToNeutral)
+{
+	TestSupport::FLoopbackReceiver Receiver;
+	std::atomic<bool> Stop{false};
+	std::thread Stopper([&Stop] {
+		std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+		Stop.store(true);
+	});
+	const auto Start = std::chrono::steady_clock::now();
+	const FDriveRun Run = Drive({"wave", "--ip", "127.0.0.1", "--port", std::to_string(Receiver.Port()), "--limits", "100,100,50,10,10,20",
+									"--axis", "rotate.X", "--amplitude", "8", "--frequency", "0.5", "--seconds", "30", "--rate", "50"},
+		{}, &Stop);
+	Stopper.join();
+	EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(5)) << "a 30 s wave ends soon after the stop";
+	EXPECT_NE(Run.Out.find("(stopped early, eased back to neutral)"), std::string::npos) << Run.Out;
+	const std::vector<std::string> Received = DrainTexts(Receiver);
+	ASSERT_GE(Received.size(), 3u);
+	EXPECT_EQ(Received.back(), Neutral);
+	// The ease-out: the rotation values just before the end fall towards zero, none jumps to zero from far away.
+	const int Before = std::abs(std::stoi(Received[Received.size() - 2].substr(25, 5)));
+	EXPECT_LE(Before, 64) << Received[Received.size() - 2];
+}
+
+TEST(DriveProfile, PlaysRowsAndBrakeChanges)
+{
+	const TestSupport::FScopedProjectDir Folder;
+	TestSupport::FLoopbackReceiver Receiver;
+	const std::string Path = (Folder.Root() / "ride.csv").string();
+	std::ofstream(Path) << "time,mx,my,mz,rx,ry,rz,brake\n0,0,0,0,0,0,0,1\n0.2,50,0,0,0,0,0,1\n0.4,50,0,0,0,0,0,0\n";
+	const FDriveRun Run = Drive({"profile", Path, "--ip", "127.0.0.1", "--port", std::to_string(Receiver.Port()), "--limits",
+		"100,100,50,10,10,20", "--rate", "50"});
+	EXPECT_EQ(Run.ExitCode, 0) << Run.Err;
+	const std::vector<std::string> Received = DrainTexts(Receiver);
+	ASSERT_GE(Received.size(), 10u);
+	EXPECT_EQ(Received.front(), "stop") << "the first row's brake";
+	EXPECT_EQ(std::count(Received.begin(), Received.end(), "run"), 1) << "one change, one command";
+	EXPECT_EQ(std::count(Received.begin(), Received.end(), "stop"), 1);
+	EXPECT_EQ(Received.back(), Neutral);
+	const FDriveRun Bad = Drive({"profile", "/nonexistent/ride.csv", "--limits", "1,1,1,1,1,1"});
+	EXPECT_EQ(Bad.ExitCode, 2);
+	EXPECT_NE(Bad.Err.find("cannot read the profile /nonexistent/ride.csv"), std::string::npos) << Bad.Err;
 }
