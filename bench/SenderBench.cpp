@@ -19,11 +19,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <vector>
 
 namespace
 {
@@ -31,6 +33,13 @@ namespace
 	std::atomic<long long> Allocations{0};
 
 	const char WorkedExample[] = "x00128y-0256z01024u-0460v00307w00000";
+
+	// Noise on a shared machine only ever adds time, so the fastest repetition is the
+	// steadiest estimate; run with --benchmark_repetitions to get it.
+	double Fastest(const std::vector<double>& Values)
+	{
+		return *std::min_element(Values.begin(), Values.end());
+	}
 
 	// A receiver that nobody reads: the kernel drops what does not fit, and the sender never waits.
 	struct FSink
@@ -72,7 +81,7 @@ namespace
 		}
 		::close(Socket);
 	}
-	BENCHMARK(BM_RawSendtoFloor);
+	BENCHMARK(BM_RawSendtoFloor)->ComputeStatistics("min", Fastest);
 
 	void BM_SetSendData(benchmark::State& State)
 	{
@@ -88,7 +97,7 @@ namespace
 		State.counters["allocs/op"] = static_cast<double>(Allocations.load() - Before) / static_cast<double>(State.iterations());
 		UUDPSender::CloseUDPSender();
 	}
-	BENCHMARK(BM_SetSendData);
+	BENCHMARK(BM_SetSendData)->ComputeStatistics("min", Fastest);
 
 	void BM_EncodeMotionCommand(benchmark::State& State)
 	{
@@ -101,7 +110,7 @@ namespace
 		}
 		State.counters["allocs/op"] = static_cast<double>(Allocations.load() - Before) / static_cast<double>(State.iterations());
 	}
-	BENCHMARK(BM_EncodeMotionCommand);
+	BENCHMARK(BM_EncodeMotionCommand)->ComputeStatistics("min", Fastest);
 
 	void BM_SendStr(benchmark::State& State)
 	{
@@ -115,7 +124,7 @@ namespace
 		State.SetComplexityN(State.range(0));
 		UUDPSender::CloseUDPSender();
 	}
-	BENCHMARK(BM_SendStr)->RangeMultiplier(4)->Range(64, 65536 - 1024)->Complexity(benchmark::oN);
+	BENCHMARK(BM_SendStr)->RangeMultiplier(4)->Range(64, 65536 - 1024)->Complexity(benchmark::oN)->ComputeStatistics("min", Fastest);
 
 	void BM_ReadIPConfig(benchmark::State& State)
 	{
@@ -137,7 +146,7 @@ namespace
 		StandIn::SetProjectDir(FString());
 		std::filesystem::remove_all(Root);
 	}
-	BENCHMARK(BM_ReadIPConfig)->RangeMultiplier(8)->Range(8, 8 << 12)->Complexity(benchmark::oN);
+	BENCHMARK(BM_ReadIPConfig)->RangeMultiplier(8)->Range(8, 8 << 12)->Complexity(benchmark::oN)->ComputeStatistics("min", Fastest);
 
 	// The monitor's loop (poll, receive, decode) against a bare recvfrom, each fed by the same sendto.
 	void BM_RawReceive(benchmark::State& State)
@@ -161,7 +170,7 @@ namespace
 		::close(Reader);
 		::close(Socket);
 	}
-	BENCHMARK(BM_RawReceive);
+	BENCHMARK(BM_RawReceive)->ComputeStatistics("min", Fastest);
 
 	void BM_MonitorReceiveAndDecode(benchmark::State& State)
 	{
@@ -177,7 +186,7 @@ namespace
 		State.SetItemsProcessed(State.iterations());
 		::close(Socket);
 	}
-	BENCHMARK(BM_MonitorReceiveAndDecode);
+	BENCHMARK(BM_MonitorReceiveAndDecode)->ComputeStatistics("min", Fastest);
 }
 
 void* operator new(std::size_t Size)
