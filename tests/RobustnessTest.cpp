@@ -148,8 +148,12 @@ TEST_F(RobustnessTest, AStalledReceiverDoesNotStallTheSender)
 TEST_F(RobustnessTest, AMillionCommandsArriveIntactAndInOrder)
 {
 	const int Reader = ::socket(AF_INET, SOCK_DGRAM, 0);
-	const int Large = 64 * 1024 * 1024;
-	::setsockopt(Reader, SOL_SOCKET, SO_RCVBUF, &Large, sizeof(Large));
+	// Room for bursts while the reader is descheduled; beyond rmem_max only where the process may force it.
+	const int Large = 256 * 1024 * 1024;
+	if (::setsockopt(Reader, SOL_SOCKET, SO_RCVBUFFORCE, &Large, sizeof(Large)) != 0)
+	{
+		::setsockopt(Reader, SOL_SOCKET, SO_RCVBUF, &Large, sizeof(Large));
+	}
 	sockaddr_in Address{};
 	Address.sin_family = AF_INET;
 	Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
