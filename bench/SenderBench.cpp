@@ -116,7 +116,8 @@ namespace
 	{
 		const FSink Sink;
 		UUDPSender::StartUDPSender(TEXT("bench"), TEXT(""), TEXT("127.0.0.1"), Sink.Port());
-		const FString Text(static_cast<int32>(State.range(0)), *FString(std::string(static_cast<std::size_t>(State.range(0)), 'a').c_str()));
+		const std::u16string Characters(static_cast<std::size_t>(State.range(0)), u'a');
+		const FString Text(static_cast<int32>(Characters.size()), Characters.c_str());
 		for (auto _ : State)
 		{
 			benchmark::DoNotOptimize(UUDPSender::ZarnUDPSender_SendStr(Text));

@@ -45,7 +45,7 @@ TEST_F(RobustnessTest, ConfigurationFilesOfEveryShape)
 		int32 ExpectedPort;
 	} Cases[] = {
 		{"binary noise", Binary, 0},
-		{"one 10 MB line", "RemotePort:" + std::string(10 * 1024 * 1024, '7'), 2147483647},
+		{"one 10 MB line", "RemotePort:" + std::string(std::size_t{10} * 1024 * 1024, '7'), 2147483647},
 		{"100,000 lines, the last wins", ManyLines, 100000},
 		{"NUL bytes between lines", std::string("\0\0\nRemotePort:5\n\0", 17), 5},
 		{"a file port far below -2^31", "RemotePort:-99999999999999999999\n", -2147483647 - 1},
@@ -59,7 +59,7 @@ TEST_F(RobustnessTest, ConfigurationFilesOfEveryShape)
 
 TEST_F(RobustnessTest, HugeAndOddAddressTexts)
 {
-	const FString Huge(100 * 1024, *FString(std::string(100 * 1024, '1').c_str()));
+	const FString Huge = TestSupport::RepeatedText(100 * 1024, '1');
 	EXPECT_FALSE(UUDPSender::StartUDPSender(TEXT("Rig"), TEXT(""), Huge, Receiver.Port()));
 	EXPECT_FALSE(UUDPSender::StartUDPSender(TEXT("Rig"), TEXT(""), TEXT("127.0.0.\u0661"), Receiver.Port())) << "non-ASCII digits";
 }
@@ -67,14 +67,14 @@ TEST_F(RobustnessTest, HugeAndOddAddressTexts)
 TEST_F(RobustnessTest, SendStrAtAndBeyondTheLargestUdpPayload)
 {
 	StartTowardsReceiver();
-	const FString Largest(65507, *FString(std::string(65507, 'a').c_str()));
+	const FString Largest = TestSupport::RepeatedText(65507, 'a');
 	EXPECT_TRUE(UUDPSender::ZarnUDPSender_SendStr(Largest));
 	const std::optional<TestSupport::FBytes> Arrived = Receiver.Receive();
 	ASSERT_TRUE(Arrived);
 	EXPECT_EQ(Arrived->size(), 65507u);
 
 	Screen.Clear();
-	const FString OneOver(65508, *FString(std::string(65508, 'a').c_str()));
+	const FString OneOver = TestSupport::RepeatedText(65508, 'a');
 	EXPECT_FALSE(UUDPSender::ZarnUDPSender_SendStr(OneOver));
 	EXPECT_EQ(Screen.Texts(), std::vector<std::string>{"Socket is valid but the receiver received 0 bytes, make sure it is listening properly!"});
 
@@ -190,7 +190,8 @@ TEST_F(RobustnessTest, AMillionCommandsArriveIntactAndInOrder)
 	UAxisCommand::SetRotationLimit(FVector(1024, 1024, 1024));
 	for (int Command = 0; Command < Commands; ++Command)
 	{
-		UAxisCommand::SetSendData(FVector(Command % 1000, Command / 1000, 0), FVector::ZeroVector);
+		const int Thousands = Command / 1000;
+		UAxisCommand::SetSendData(FVector(Command % 1000, Thousands, 0), FVector::ZeroVector);
 	}
 	ReaderThread.join();
 	::close(Reader);

@@ -42,7 +42,7 @@ FString FIPv4Address::ToString() const
 
 TSharedRef<FInternetAddr> FIPv4Endpoint::ToInternetAddr() const
 {
-	const TSharedRef<FInternetAddr> Addr = StandIn::PlatformSocketSubsystem().CreateInternetAddr();
+	TSharedRef<FInternetAddr> Addr = StandIn::PlatformSocketSubsystem().CreateInternetAddr();
 	Addr->SetIp(Address.Value);
 	Addr->SetPort(Port);
 	return Addr;

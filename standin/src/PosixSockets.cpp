@@ -118,9 +118,11 @@ namespace
 		}
 		bool Wait(ESocketWaitConditions::Type Condition, FTimespan WaitTime) override
 		{
-			const short Events = Condition == ESocketWaitConditions::WaitForRead ? POLLIN
-				: Condition == ESocketWaitConditions::WaitForWrite ? POLLOUT
-				: static_cast<short>(POLLIN | POLLOUT);
+			short Events = POLLIN | POLLOUT;
+			if (Condition != ESocketWaitConditions::WaitForReadOrWrite)
+			{
+				Events = Condition == ESocketWaitConditions::WaitForRead ? POLLIN : POLLOUT;
+			}
 			pollfd Poll{Descriptor, Events, 0};
 			const double Milliseconds = WaitTime.GetTotalMilliseconds();
 			const int Timeout = Milliseconds <= 0.0 ? 0 : Milliseconds >= INT_MAX ? INT_MAX : static_cast<int>(Milliseconds);

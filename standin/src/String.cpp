@@ -128,28 +128,30 @@ namespace
 		return Out;
 	}
 
-	// Narrows one printf conversion of a TCHAR format and applies it to the next argument.
-	std::string FormatNumber(const std::string& Spec, char Conversion, const std::string& Length, va_list& Args)
+	template <typename ValueType>
+	std::string FormatOne(const std::string& Spec, ValueType Value)
 	{
 		char Buffer[512];
-		int Written = 0;
-		if (Conversion == 'f' || Conversion == 'F' || Conversion == 'e' || Conversion == 'E' || Conversion == 'g' || Conversion == 'G')
-		{
-			Written = std::snprintf(Buffer, sizeof(Buffer), Spec.c_str(), va_arg(Args, double));
-		}
-		else if (Conversion == 'p')
-		{
-			Written = std::snprintf(Buffer, sizeof(Buffer), Spec.c_str(), va_arg(Args, void*));
-		}
-		else if (Length == "ll" || Length == "l" || Length == "z")
-		{
-			Written = std::snprintf(Buffer, sizeof(Buffer), Spec.c_str(), va_arg(Args, long long));
-		}
-		else
-		{
-			Written = std::snprintf(Buffer, sizeof(Buffer), Spec.c_str(), va_arg(Args, int));
-		}
+		const int Written = std::snprintf(Buffer, sizeof(Buffer), Spec.c_str(), Value);
 		return Written > 0 ? std::string(Buffer, static_cast<std::size_t>(std::min<int>(Written, sizeof(Buffer) - 1))) : std::string();
+	}
+
+	// Applies one narrowed printf conversion to the next argument, read as the type the conversion names.
+	std::string FormatNumber(const std::string& Spec, char Conversion, const std::string& Length, va_list& Args)
+	{
+		if (std::string_view("fFeEgG").find(Conversion) != std::string_view::npos)
+		{
+			return FormatOne(Spec, va_arg(Args, double));
+		}
+		if (Conversion == 'p')
+		{
+			return FormatOne(Spec, va_arg(Args, void*));
+		}
+		if (Length == "ll" || Length == "l" || Length == "z")
+		{
+			return FormatOne(Spec, va_arg(Args, long long));
+		}
+		return FormatOne(Spec, va_arg(Args, int));
 	}
 }
 

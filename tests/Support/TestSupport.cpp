@@ -43,6 +43,12 @@ namespace TestSupport
 		return Out;
 	}
 
+	FString RepeatedText(int32 Count, char Character)
+	{
+		const std::u16string Text(static_cast<std::size_t>(Count), static_cast<char16_t>(Character));
+		return FString(Count, Text.c_str());
+	}
+
 	FScreenCapture::FScreenCapture()
 		: Engine([this](const FStandInScreenMessage& Message) { Recorded.push_back(Message); })
 		, Previous(GEngine)

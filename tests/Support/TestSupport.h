@@ -22,6 +22,8 @@ namespace TestSupport
 	std::string ToUtf8(const FString& Text);
 	FBytes BytesOf(std::string_view Text);
 	std::string Hex(const FBytes& Bytes);
+	// Count copies of an ASCII character.
+	FString RepeatedText(int32 Count, char Character);
 
 	// Installs a GEngine that records every on-screen message, for as long as it lives.
 	class FScreenCapture

@@ -21,7 +21,7 @@ namespace
 		std::string Err;
 	};
 
-	FDriveRun Drive(std::vector<std::string> Args, const std::string& Input = {}, const std::atomic<bool>* StopFlag = nullptr)
+	FDriveRun Drive(const std::vector<std::string>& Args, const std::string& Input = {}, const std::atomic<bool>* StopFlag = nullptr)
 	{
 		std::vector<const char*> Argv{"velomar-drive"};
 		for (const std::string& Arg : Args)

@@ -8,7 +8,7 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstring>
+#include <system_error>
 
 namespace Velomar
 {
@@ -43,7 +43,7 @@ namespace Velomar
 	{
 		if (Descriptor < 0)
 		{
-			throw FUserError(std::string("cannot open a UDP socket: ") + std::strerror(errno));
+			throw FUserError(std::string("cannot open a UDP socket: ") + std::generic_category().message(errno));
 		}
 		sockaddr_in Address{};
 		Address.sin_family = AF_INET;
@@ -63,7 +63,7 @@ namespace Velomar
 			{
 				throw FUserError("cannot listen on " + Where + ": the address is not one of this machine's; use 0.0.0.0 or a local address");
 			}
-			throw FUserError("cannot listen on " + Where + ": " + std::strerror(Error));
+			throw FUserError("cannot listen on " + Where + ": " + std::generic_category().message(Error));
 		}
 	}
 
