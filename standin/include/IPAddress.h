@@ -14,10 +14,5 @@ public:
 	virtual void GetIp(uint32& OutAddr) const = 0;
 	virtual void SetPort(int32 InPort) = 0;
 	virtual int32 GetPort() const = 0;
-	virtual void SetAnyAddress() = 0;
-	virtual void SetLoopbackAddress() = 0;
 	virtual FString ToString(bool bAppendPort) const = 0;
-	virtual bool IsValid() const = 0;
-	virtual TSharedRef<FInternetAddr> Clone() const = 0;
-	virtual bool operator==(const FInternetAddr& Other) const = 0;
 };

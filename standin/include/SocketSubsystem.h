@@ -29,5 +29,4 @@ public:
 	virtual FSocket* CreateSocket(const FName& SocketType, const FString& SocketDescription, const FName& ProtocolName) = 0;
 	virtual void DestroySocket(FSocket* Socket) = 0;
 	virtual TSharedRef<FInternetAddr> CreateInternetAddr() = 0;
-	virtual ESocketErrors GetLastErrorCode() = 0;
 };

@@ -7,7 +7,6 @@
 #include "StandIn/SocketSubsystemOverride.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -36,21 +35,12 @@ namespace
 		// Like the engine, a port outside 0..65535 keeps only its low 16 bits.
 		void SetPort(int32 InPort) override { Address.sin_port = htons(static_cast<uint16>(InPort)); }
 		int32 GetPort() const override { return ntohs(Address.sin_port); }
-		void SetAnyAddress() override { Address.sin_addr.s_addr = htonl(INADDR_ANY); }
-		void SetLoopbackAddress() override { Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK); }
 		FString ToString(bool bAppendPort) const override
 		{
 			uint32 Ip = 0;
 			GetIp(Ip);
 			const FString Text = FIPv4Address(uint8(Ip >> 24), uint8(Ip >> 16), uint8(Ip >> 8), uint8(Ip)).ToString();
 			return bAppendPort ? Text + FString::Printf(TEXT(":%d"), GetPort()) : Text;
-		}
-		bool IsValid() const override { return true; }
-		TSharedRef<FInternetAddr> Clone() const override { return MakeShared<FPosixInternetAddr>(*this); }
-		bool operator==(const FInternetAddr& Other) const override
-		{
-			const auto* const Posix = dynamic_cast<const FPosixInternetAddr*>(&Other);
-			return Posix && Posix->Address.sin_addr.s_addr == Address.sin_addr.s_addr && Posix->Address.sin_port == Address.sin_port;
 		}
 
 	private:
@@ -173,29 +163,6 @@ namespace
 		int Descriptor;
 	};
 
-	ESocketErrors TranslateErrno(int Error)
-	{
-		switch (Error)
-		{
-		case 0: return SE_NO_ERROR;
-		case EINTR: return SE_EINTR;
-		case EBADF: return SE_EBADF;
-		case EACCES: return SE_EACCES;
-		case EINVAL: return SE_EINVAL;
-		case EMFILE: return SE_EMFILE;
-		case EAGAIN: return SE_EWOULDBLOCK;
-		case EMSGSIZE: return SE_EMSGSIZE;
-		case EADDRINUSE: return SE_EADDRINUSE;
-		case EADDRNOTAVAIL: return SE_EADDRNOTAVAIL;
-		case ENETUNREACH: return SE_ENETUNREACH;
-		case ECONNREFUSED: return SE_ECONNREFUSED;
-		case ENOBUFS: return SE_ENOBUFS;
-		case EHOSTUNREACH: return SE_EHOSTUNREACH;
-		case EAFNOSUPPORT: return SE_EAFNOSUPPORT;
-		default: return SE_OTHER;
-		}
-	}
-
 	class FPosixSocketSubsystem final : public ISocketSubsystem
 	{
 	public:
@@ -215,7 +182,6 @@ namespace
 		}
 		void DestroySocket(FSocket* Socket) override { delete Socket; }
 		TSharedRef<FInternetAddr> CreateInternetAddr() override { return MakeShared<FPosixInternetAddr>(); }
-		ESocketErrors GetLastErrorCode() override { return TranslateErrno(errno); }
 	};
 
 	struct FSubsystemOverride

@@ -372,8 +372,3 @@ int32 FCString::Atoi(const TCHAR* String)
 	const long long Value = bNegative ? -Magnitude : Magnitude;
 	return static_cast<int32>(std::clamp<long long>(Value, INT_MIN, INT_MAX));
 }
-
-int32 FCString::Strlen(const TCHAR* String)
-{
-	return static_cast<int32>(UpToNul(String).size());
-}

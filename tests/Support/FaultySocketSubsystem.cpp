@@ -111,9 +111,4 @@ namespace TestSupport
 	{
 		return StandIn::PlatformSocketSubsystem().CreateInternetAddr();
 	}
-
-	ESocketErrors FFaultySocketSubsystem::GetLastErrorCode()
-	{
-		return StandIn::PlatformSocketSubsystem().GetLastErrorCode();
-	}
 }

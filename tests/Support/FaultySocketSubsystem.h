@@ -49,7 +49,6 @@ namespace TestSupport
 		FSocket* CreateSocket(const FName& SocketType, const FString& SocketDescription, const FName& ProtocolName) override;
 		void DestroySocket(FSocket* Socket) override;
 		TSharedRef<FInternetAddr> CreateInternetAddr() override;
-		ESocketErrors GetLastErrorCode() override;
 
 	private:
 		std::shared_ptr<FFaultyState> State;

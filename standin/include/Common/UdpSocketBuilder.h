@@ -13,30 +13,22 @@ public:
 	{
 	}
 
-	FUdpSocketBuilder& AsBlocking();
+	// Non-blocking is the default; this only says so.
 	FUdpSocketBuilder& AsNonBlocking();
 	FUdpSocketBuilder& AsReusable();
 	FUdpSocketBuilder& WithBroadcast();
-	FUdpSocketBuilder& BoundToAddress(const FIPv4Address& Address);
 	FUdpSocketBuilder& BoundToEndpoint(const FIPv4Endpoint& Endpoint);
-	FUdpSocketBuilder& BoundToPort(uint16 Port);
-	FUdpSocketBuilder& WithMulticastLoopback();
-	FUdpSocketBuilder& WithMulticastTtl(uint8 TimeToLive);
-	FUdpSocketBuilder& WithSendBufferSize(int32 SizeInBytes);
-	FUdpSocketBuilder& WithReceiveBufferSize(int32 SizeInBytes);
 
 	// Null on failure, after logging why.
 	FSocket* Build() const;
 
 private:
 	FString Description;
-	bool bBlocking = false;
 	bool bReusable = false;
 	bool bBroadcast = false;
 	bool bBound = false;
 	FIPv4Endpoint BoundEndpoint;
+	// The engine builder's defaults, which nothing here changes.
 	bool bMulticastLoopback = false;
 	uint8 MulticastTtl = 1;
-	int32 SendBufferSize = 0;
-	int32 ReceiveBufferSize = 0;
 };

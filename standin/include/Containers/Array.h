@@ -33,12 +33,6 @@ public:
 		Elements.push_back(std::move(Item));
 		return Num() - 1;
 	}
-	template <typename... ArgTypes>
-	int32 Emplace(ArgTypes&&... Args)
-	{
-		Elements.emplace_back(std::forward<ArgTypes>(Args)...);
-		return Num() - 1;
-	}
 	void Append(const T* Items, int32 Count)
 	{
 		if (Count > 0)
@@ -47,7 +41,6 @@ public:
 		}
 	}
 	void SetNumUninitialized(int32 NewNum) { Elements.resize(static_cast<std::size_t>(NewNum)); }
-	void Reserve(int32 Count) { Elements.reserve(static_cast<std::size_t>(Count)); }
 	void Reset() { Elements.clear(); }
 	void Empty() { Elements = {}; }
 

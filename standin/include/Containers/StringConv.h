@@ -58,5 +58,4 @@ inline auto StringCast<ANSICHAR>(const TCHAR* Text)
 }
 
 #define TCHAR_TO_UTF8(Text) (FTCHARToUTF8((const TCHAR*)(Text)).Get())
-#define TCHAR_TO_ANSI(Text) (FTCHARToANSI((const TCHAR*)(Text)).Get())
 #define UTF8_TO_TCHAR(Text) (FUTF8ToTCHAR((const ANSICHAR*)(Text)).Get())

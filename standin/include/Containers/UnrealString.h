@@ -31,7 +31,6 @@ public:
 	// Never null: an empty text gives an empty C string.
 	const TCHAR* operator*() const { return Data.c_str(); }
 
-	void Reserve(int32 CharacterCount) { Data.reserve(static_cast<std::size_t>(CharacterCount)); }
 	void Empty() { Data.clear(); }
 	FString& AppendChar(TCHAR Character);
 	FString& Append(const FString& Text);

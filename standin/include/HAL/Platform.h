@@ -16,14 +16,11 @@ using uint64 = std::uint64_t;
 // TCHAR is a UTF-16 code unit, as on the engine's Windows builds, so 16-bit text
 // behaviour (surrogate halves, characters above 127) is real on the host too.
 using TCHAR = char16_t;
-using WIDECHAR = char16_t;
 using ANSICHAR = char;
-using UTF8CHAR = char8_t;
 
 #define TEXT(x) u##x
 
 #define PLATFORM_WINDOWS 0
-#define PLATFORM_LINUX 1
 
 #define DLLEXPORT __attribute__((visibility("default")))
 #define DLLIMPORT __attribute__((visibility("default")))

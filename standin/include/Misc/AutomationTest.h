@@ -15,13 +15,7 @@ struct EAutomationTestFlags
 	enum Type
 	{
 		EditorContext = 0x00000001,
-		ClientContext = 0x00000002,
-		ServerContext = 0x00000004,
-		CommandletContext = 0x00000008,
-		SmokeFilter = 0x01000000,
 		EngineFilter = 0x02000000,
-		ProductFilter = 0x04000000,
-		PerfFilter = 0x08000000,
 	};
 };
 

@@ -9,5 +9,4 @@ struct FCString
 	// an optional sign, digits up to the first other character, 0 without digits.
 	// Out-of-range values saturate instead of overflowing.
 	static int32 Atoi(const TCHAR* String);
-	static int32 Strlen(const TCHAR* String);
 };

@@ -8,11 +8,9 @@ namespace ESPMode
 {
 	enum class Type
 	{
-		NotThreadSafe,
 		ThreadSafe,
 	};
 	inline constexpr Type ThreadSafe = Type::ThreadSafe;
-	inline constexpr Type NotThreadSafe = Type::NotThreadSafe;
 }
 
 template <typename T, ESPMode::Type Mode = ESPMode::ThreadSafe>
@@ -40,8 +38,6 @@ public:
 	T* operator->() const { return Pointer.get(); }
 	T& operator*() const { return *Pointer; }
 	void Reset() { Pointer.reset(); }
-	TSharedRef<T, Mode> ToSharedRef() const { return TSharedRef<T, Mode>(Pointer); }
-	long GetSharedReferenceCount() const { return Pointer.use_count(); }
 
 private:
 	template <typename, ESPMode::Type>

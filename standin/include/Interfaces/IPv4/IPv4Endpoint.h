@@ -16,8 +16,4 @@ struct FIPv4Endpoint
 	}
 
 	TSharedRef<FInternetAddr> ToInternetAddr() const;
-
-	static const FIPv4Endpoint Any;
 };
-
-inline const FIPv4Endpoint FIPv4Endpoint::Any{FIPv4Address::Any, 0};
