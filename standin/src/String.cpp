@@ -3,6 +3,7 @@
 #include "CoreGlobals.h"
 #include "GenericPlatform/GenericPlatformString.h"
 #include "Misc/CString.h"
+#include "StandIn/Utf8.h"
 
 #include <algorithm>
 #include <climits>
@@ -371,4 +372,18 @@ int32 FCString::Atoi(const TCHAR* String)
 	}
 	const long long Value = bNegative ? -Magnitude : Magnitude;
 	return static_cast<int32>(std::clamp<long long>(Value, INT_MIN, INT_MAX));
+}
+
+namespace StandIn
+{
+	std::string ToUtf8(const FString& Text)
+	{
+		return Utf16ToUtf8(std::u16string_view(*Text, static_cast<std::size_t>(Text.Len())));
+	}
+
+	FString FromUtf8(std::string_view Text)
+	{
+		const std::u16string Converted = Utf8ToUtf16(Text);
+		return FString(static_cast<int32>(Converted.size()), Converted.c_str());
+	}
 }

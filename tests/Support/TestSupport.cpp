@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "StandIn/ProjectDir.h"
+#include "StandIn/Utf8.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -22,8 +23,7 @@ namespace TestSupport
 {
 	std::string ToUtf8(const FString& Text)
 	{
-		const FTCHARToUTF8 Converted(*Text, Text.Len());
-		return std::string(Converted.Get(), static_cast<std::size_t>(Converted.Length()));
+		return StandIn::ToUtf8(Text);
 	}
 
 	FBytes BytesOf(std::string_view Text)
@@ -136,7 +136,7 @@ namespace TestSupport
 		}
 		RootPath = Template;
 		std::filesystem::create_directories(RootPath / "Content");
-		StandIn::SetProjectDir(FString(UTF8_TO_TCHAR(RootPath.string().c_str())));
+		StandIn::SetProjectDir(StandIn::FromUtf8(RootPath.string()));
 	}
 
 	FScopedProjectDir::~FScopedProjectDir()

@@ -7,6 +7,7 @@
 #include "MotionRun.h"
 #include "Script.h"
 #include "StandIn/ProjectDir.h"
+#include "StandIn/Utf8.h"
 #include "UdpReceiver.h"
 
 #include <CLI/CLI.hpp>
@@ -108,7 +109,7 @@ namespace Velomar
 			App.parse(Argc, Argv);
 			if (!Project.empty())
 			{
-				StandIn::SetProjectDir(FromUtf8(Project));
+				StandIn::SetProjectDir(StandIn::FromUtf8(Project));
 			}
 			if (App.got_subcommand("list"))
 			{

@@ -23,7 +23,4 @@ namespace Velomar
 		UEngine* Previous;
 		StandIn::FScopedLogOutput Log;
 	};
-
-	std::string ToUtf8(const FString& Text);
-	FString FromUtf8(const std::string& Text);
 }

@@ -1,8 +1,8 @@
 #include "MotionRun.h"
 
 #include "AxisCommand.h"
-#include "DriveSession.h"
 #include "Pacing.h"
+#include "StandIn/Utf8.h"
 #include "UDPSender.h"
 
 #include <algorithm>
@@ -30,7 +30,7 @@ namespace Velomar
 
 	int RunMotion(const FSenderOptions& Sender, const FMotionRun& Run, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop)
 	{
-		if (!UUDPSender::StartUDPSender(TEXT("velomar-drive"), FromUtf8(Sender.IPConfig), FromUtf8(Sender.RemoteIP), Sender.RemotePort))
+		if (!UUDPSender::StartUDPSender(TEXT("velomar-drive"), StandIn::FromUtf8(Sender.IPConfig), StandIn::FromUtf8(Sender.RemoteIP), Sender.RemotePort))
 		{
 			Err << "velomar-drive: the sender did not start (see the message above); check --ip, --port and --ipconfig\n";
 			return 2;

@@ -1,7 +1,7 @@
 #include "Script.h"
 
-#include "DriveSession.h"
 #include "GameAxes.h"
+#include "StandIn/Utf8.h"
 #include "UdpReceiver.h"
 
 #include <charconv>
@@ -108,7 +108,7 @@ namespace Velomar
 				}
 				throw FUserError(Problem + "write a whole number from -2147483648 to 2147483647");
 			}
-			default: return FromUtf8(Text);
+			default: return StandIn::FromUtf8(Text);
 			}
 		}
 
