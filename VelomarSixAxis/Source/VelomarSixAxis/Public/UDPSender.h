@@ -19,7 +19,8 @@ public:
 	bool ShowOnScreenDebugMessages;
 
 	UFUNCTION(BlueprintCallable, Category = "UDP")
-	static bool StartUDPSender(const FString& YourChosenSocketName, FString IPConfig, FString RemoteIP = TEXT("192.168.1.101"), int32 RemotePort = 11000);
+	static bool StartUDPSender(
+		const FString& YourChosenSocketName, FString IPConfig, FString RemoteIP = TEXT("192.168.1.101"), int32 RemotePort = 11000);
 
 	UFUNCTION(BlueprintCallable, Category = "UDP")
 	static void CloseUDPSender();

@@ -53,10 +53,7 @@ namespace
 			return FString(reinterpret_cast<const ANSICHAR*>(Buffer));
 		}
 
-		bool ReceivesNothing()
-		{
-			return !Socket->Wait(ESocketWaitConditions::WaitForRead, FTimespan::FromMilliseconds(100.0));
-		}
+		bool ReceivesNothing() { return !Socket->Wait(ESocketWaitConditions::WaitForRead, FTimespan::FromMilliseconds(100.0)); }
 
 	private:
 		FSocket* Socket;
