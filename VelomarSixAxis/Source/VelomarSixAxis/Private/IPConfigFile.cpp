@@ -1,5 +1,7 @@
 #include "IPConfigFile.h"
 
+#include "Containers/StringConv.h"
+#include "Misc/CString.h"
 #include "Misc/Paths.h"
 
 #include <filesystem>

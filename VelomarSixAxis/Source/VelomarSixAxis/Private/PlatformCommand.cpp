@@ -1,5 +1,7 @@
 #include "PlatformCommand.h"
 
+#include "Containers/StringConv.h"
+
 #include <cmath>
 
 namespace VelomarSixAxis

@@ -1,6 +1,7 @@
 #include "UDPSender.h"
 
 #include "Common/UdpSocketBuilder.h"
+#include "Containers/StringConv.h"
 #include "Engine/Engine.h"
 #include "IPAddress.h"
 #include "IPConfigFile.h"
