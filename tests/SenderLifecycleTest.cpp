@@ -88,6 +88,7 @@ TEST_F(LifecycleTest, RejectedAddressesLeaveTheSenderIdle)
 		EXPECT_FALSE(UUDPSender::StartUDPSender(TEXT("Rig"), TEXT(""), FString(Address), Receiver.Port())) << Address;
 		EXPECT_EQ(Screen.Texts(), (std::vector<std::string>{FileMessage("", "0.000000"), std::string("IP address was not valid!") + Address}));
 		EXPECT_FALSE(UUDPSender::ZarnUDPSender_SendStr(TEXT("x"))) << "no socket after a rejected first start";
+		EXPECT_EQ(Screen.Texts().back(), "No sender socket") << Address;
 	}
 }
 
