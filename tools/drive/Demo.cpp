@@ -45,6 +45,14 @@ namespace Velomar
 			int Matched = 0;
 			int Lost = 0;
 			int Wrong = 0;
+
+			void Count(bool bArrived, bool bMatched)
+			{
+				++Sent;
+				Lost += bArrived ? 0 : 1;
+				Wrong += bArrived && !bMatched ? 1 : 0;
+				Matched += bMatched ? 1 : 0;
+			}
 		};
 
 		// Every component decoded within one step (limit / 1024) of what was asked, clamped to the limit.
@@ -100,13 +108,10 @@ namespace Velomar
 				std::array<double, 6> Asked{};
 				Asked[Input.Component] = Value;
 				UAxisCommand::SetSendData(FVector(Asked[0], Asked[1], Asked[2]), FVector(Asked[3], Asked[4], Asked[5]));
-				++Tally.Sent;
 				const std::optional<FReceivedDatagram> Datagram = Receiver.Receive(std::chrono::milliseconds(1000));
 				const FDecodedDatagram Decoded = Datagram ? DecodeDatagram(Datagram->Payload) : FDecodedDatagram{};
 				const bool bMatched = Datagram && Decoded.Kind == EDatagramKind::Motion && Matches(Asked, Decoded.Axes);
-				Tally.Lost += Datagram ? 0 : 1;
-				Tally.Wrong += Datagram && !bMatched ? 1 : 0;
-				Tally.Matched += bMatched ? 1 : 0;
+				Tally.Count(Datagram.has_value(), bMatched);
 				if (bShow || !bMatched)
 				{
 					std::string Received = "nothing arrived";
@@ -127,13 +132,10 @@ namespace Velomar
 			void Brake(bool bIsStop)
 			{
 				UAxisCommand::SetStopData(bIsStop);
-				++Tally.Sent;
 				const std::optional<FReceivedDatagram> Datagram = Receiver.Receive(std::chrono::milliseconds(1000));
 				const EDatagramKind Expected = bIsStop ? EDatagramKind::Stop : EDatagramKind::Run;
 				const bool bMatched = Datagram && DecodeDatagram(Datagram->Payload).Kind == Expected;
-				Tally.Lost += Datagram ? 0 : 1;
-				Tally.Wrong += Datagram && !bMatched ? 1 : 0;
-				Tally.Matched += bMatched ? 1 : 0;
+				Tally.Count(Datagram.has_value(), bMatched);
 				Out << "  " << Pad("isStop", 9) << Pad(bIsStop ? "true" : "false", 14)
 					<< Pad(Datagram ? "\"" + std::string(Datagram->Payload.begin(), Datagram->Payload.end()) + "\"" : "nothing arrived", 36)
 					<< (bMatched ? "ok" : "MISMATCH") << "\n";
