@@ -17,6 +17,40 @@ namespace Velomar
 			const double Elapsed = std::chrono::duration<double>(FClock::now() - Start).count();
 			return Stop.load() || (Options.Count > 0 && State.Stats.Total() >= Options.Count) || (Options.Seconds > 0.0 && Elapsed >= Options.Seconds);
 		}
+
+		// Counts one datagram and writes it wherever the options say.
+		void Show(const FReceivedDatagram& Datagram, double Seconds, const FMonitorOptions& Options, bool bView, FMonitorState& State,
+			std::ostream& Out, std::ofstream& Record)
+		{
+			const FDecodedDatagram Decoded = DecodeDatagram(Datagram.Payload);
+			State.Stats.Add(Decoded.Kind, Datagram.At);
+			State.LastSender = Datagram.From;
+			if (Decoded.Kind == EDatagramKind::Motion)
+			{
+				State.LastMotion = Decoded;
+			}
+			else if (Decoded.Kind == EDatagramKind::Malformed)
+			{
+				State.LastMalformed = Decoded.Reason + ": " + HexDump(Datagram.Payload);
+			}
+			else
+			{
+				State.Brake = Decoded.Kind;
+			}
+			// Flushed per line, so that a pipe into tee or grep shows each datagram as it comes.
+			if (Options.bJson)
+			{
+				Out << FormatJsonLine(Decoded, Datagram, Seconds, Options.Limits) << std::endl;
+			}
+			else if (!bView)
+			{
+				Out << FormatPlainLine(Decoded, Datagram, Options.Limits) << std::endl;
+			}
+			if (Record.is_open())
+			{
+				Record << FormatCsvRow(Decoded, Datagram, Seconds) << "\n";
+			}
+		}
 	}
 
 	int RunMonitor(const FMonitorOptions& Options, FUdpReceiver& Receiver, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop)
@@ -43,34 +77,7 @@ namespace Velomar
 		{
 			if (const std::optional<FReceivedDatagram> Datagram = Receiver.Receive(std::chrono::milliseconds(50)))
 			{
-				const FDecodedDatagram Decoded = DecodeDatagram(Datagram->Payload);
-				const double Seconds = std::chrono::duration<double>(Datagram->At - Start).count();
-				State.Stats.Add(Decoded.Kind, Datagram->At);
-				State.LastSender = Datagram->From;
-				if (Decoded.Kind == EDatagramKind::Motion)
-				{
-					State.LastMotion = Decoded;
-				}
-				else if (Decoded.Kind == EDatagramKind::Malformed)
-				{
-					State.LastMalformed = Decoded.Reason + ": " + HexDump(Datagram->Payload);
-				}
-				else
-				{
-					State.Brake = Decoded.Kind;
-				}
-				if (Options.bJson)
-				{
-					Out << FormatJsonLine(Decoded, *Datagram, Seconds, Options.Limits) << "\n";
-				}
-				else if (!bView)
-				{
-					Out << FormatPlainLine(Decoded, *Datagram, Options.Limits) << "\n";
-				}
-				if (Record.is_open())
-				{
-					Record << FormatCsvRow(Decoded, *Datagram, Seconds) << "\n";
-				}
+				Show(*Datagram, std::chrono::duration<double>(Datagram->At - Start).count(), Options, bView, State, Out, Record);
 			}
 			if (bView && FClock::now() - LastDraw > std::chrono::milliseconds(50))
 			{
