@@ -1,4 +1,7 @@
 #include "Engine/Engine.h"
+#include "StandIn/ScopedEngine.h"
+
+#include <utility>
 
 UEngine* GEngine = nullptr;
 
@@ -17,5 +20,20 @@ void UEngine::AddOnScreenDebugMessage(uint64 Key, float TimeToDisplay, FColor Di
 	if (Handler)
 	{
 		Handler(FStandInScreenMessage{static_cast<int64>(Key), TimeToDisplay, DisplayColor, DebugMessage, bNewerOnTop, TextScale});
+	}
+}
+
+namespace StandIn
+{
+	FScopedEngine::FScopedEngine(UEngine::FScreenMessageHandler Handler)
+		: Engine(std::move(Handler))
+		, Previous(GEngine)
+	{
+		GEngine = &Engine;
+	}
+
+	FScopedEngine::~FScopedEngine()
+	{
+		GEngine = Previous;
 	}
 }

@@ -311,18 +311,8 @@ FTCHARToUTF8::FTCHARToUTF8(const TCHAR* Text)
 {
 }
 
-FTCHARToUTF8::FTCHARToUTF8(const TCHAR* Text, int32 Count)
-	: Converted(Utf16ToUtf8(Text && Count > 0 ? std::u16string_view(Text, static_cast<std::size_t>(Count)) : std::u16string_view()))
-{
-}
-
 FUTF8ToTCHAR::FUTF8ToTCHAR(const ANSICHAR* Text)
 	: Converted(Utf8ToUtf16(Text ? std::string_view(Text) : std::string_view()))
-{
-}
-
-FUTF8ToTCHAR::FUTF8ToTCHAR(const ANSICHAR* Text, int32 Count)
-	: Converted(Utf8ToUtf16(Text && Count > 0 ? std::string_view(Text, static_cast<std::size_t>(Count)) : std::string_view()))
 {
 }
 

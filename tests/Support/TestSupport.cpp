@@ -21,11 +21,6 @@ void PrintTo(const FString& Text, std::ostream* Out)
 
 namespace TestSupport
 {
-	std::string ToUtf8(const FString& Text)
-	{
-		return StandIn::ToUtf8(Text);
-	}
-
 	FBytes BytesOf(std::string_view Text)
 	{
 		return FBytes(Text.begin(), Text.end());
@@ -51,14 +46,7 @@ namespace TestSupport
 
 	FScreenCapture::FScreenCapture()
 		: Engine([this](const FStandInScreenMessage& Message) { Recorded.push_back(Message); })
-		, Previous(GEngine)
 	{
-		GEngine = &Engine;
-	}
-
-	FScreenCapture::~FScreenCapture()
-	{
-		GEngine = Previous;
 	}
 
 	std::vector<std::string> FScreenCapture::Texts() const

@@ -4,7 +4,9 @@
 
 #include "CoreMinimal.h"
 #include "Engine/Engine.h"
+#include "StandIn/ScopedEngine.h"
 #include "StandIn/LogOutput.h"
+#include "StandIn/Utf8.h"
 
 #include <chrono>
 #include <filesystem>
@@ -19,7 +21,7 @@ namespace TestSupport
 {
 	using FBytes = std::vector<uint8>;
 
-	std::string ToUtf8(const FString& Text);
+	using StandIn::ToUtf8;
 	FBytes BytesOf(std::string_view Text);
 	std::string Hex(const FBytes& Bytes);
 	// Count copies of an ASCII character.
@@ -30,9 +32,6 @@ namespace TestSupport
 	{
 	public:
 		FScreenCapture();
-		~FScreenCapture();
-		FScreenCapture(const FScreenCapture&) = delete;
-		FScreenCapture& operator=(const FScreenCapture&) = delete;
 
 		const std::vector<FStandInScreenMessage>& Messages() const { return Recorded; }
 		std::vector<std::string> Texts() const;
@@ -40,8 +39,7 @@ namespace TestSupport
 
 	private:
 		std::vector<FStandInScreenMessage> Recorded;
-		UEngine Engine;
-		UEngine* Previous;
+		StandIn::FScopedEngine Engine;
 	};
 
 	// Records every log line, for as long as it lives.

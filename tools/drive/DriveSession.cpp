@@ -8,14 +8,7 @@ namespace Velomar
 		: Engine([&Err, bColour](const FStandInScreenMessage& Message) {
 			Err << (bColour ? "\x1b[31m" : "") << StandIn::ToUtf8(Message.DebugMessage) << (bColour ? "\x1b[0m" : "") << "\n" << std::flush;
 		})
-		, Previous(GEngine)
 		, Log([&Err](const StandIn::FLogLine& Line) { Err << StandIn::ToUtf8(StandIn::FormatLogLine(Line)) << "\n" << std::flush; })
 	{
-		GEngine = &Engine;
-	}
-
-	FDriveSession::~FDriveSession()
-	{
-		GEngine = Previous;
 	}
 }

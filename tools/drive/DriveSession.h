@@ -3,8 +3,8 @@
 // "Category: Verbosity: Text", both on Err.
 #pragma once
 
-#include "Engine/Engine.h"
 #include "StandIn/LogOutput.h"
+#include "StandIn/ScopedEngine.h"
 
 #include <ostream>
 
@@ -14,13 +14,9 @@ namespace Velomar
 	{
 	public:
 		FDriveSession(std::ostream& Err, bool bColour);
-		~FDriveSession();
-		FDriveSession(const FDriveSession&) = delete;
-		FDriveSession& operator=(const FDriveSession&) = delete;
 
 	private:
-		UEngine Engine;
-		UEngine* Previous;
+		StandIn::FScopedEngine Engine;
 		StandIn::FScopedLogOutput Log;
 	};
 }

@@ -10,7 +10,6 @@ class FTCHARToUTF8
 {
 public:
 	explicit FTCHARToUTF8(const TCHAR* Text);
-	FTCHARToUTF8(const TCHAR* Text, int32 Count);
 
 	const ANSICHAR* Get() const { return Converted.c_str(); }
 	// Bytes, terminator excluded.
@@ -25,7 +24,6 @@ class FUTF8ToTCHAR
 {
 public:
 	explicit FUTF8ToTCHAR(const ANSICHAR* Text);
-	FUTF8ToTCHAR(const ANSICHAR* Text, int32 Count);
 
 	const TCHAR* Get() const { return Converted.c_str(); }
 	int32 Length() const { return static_cast<int32>(Converted.size()); }
