@@ -19,7 +19,7 @@ namespace
 		const char* Why;
 		std::string Contents;
 		std::string ExpectedIP;
-		int32 ExpectedPort;
+		int64 ExpectedPort;
 	};
 
 	class IPConfigFileTest : public ::testing::Test
@@ -53,8 +53,9 @@ TEST_F(IPConfigFileTest, LineGrammar)
 		{"negative port", "RemotePort:-1\n", "", -1},
 		{"port with plus sign", "RemotePort:+42\n", "", 42},
 		{"port with tab", "RemotePort:\t77\n", "", 77},
-		{"port saturates high", "RemotePort:99999999999\n", "", 2147483647},
-		{"port saturates low", "RemotePort:-99999999999\n", "", -2147483647 - 1},
+		{"a port beyond int32 is kept whole, not wrapped", "RemotePort:4294978296\n", "", 4294978296},
+		{"a port below int32 is kept whole", "RemotePort:-99999999999\n", "", -99999999999},
+		{"a port beyond int64 saturates", "RemotePort:99999999999999999999\n", "", INT64_MAX},
 		{"port above 65535 passes unchecked", "RemotePort:70000\n", "", 70000},
 		{"last line wins", "RemoteIP:1.1.1.1\nRemoteIP:2.2.2.2\nRemotePort:1\nRemotePort:2\n", "2.2.2.2", 2},
 		{"empty value clears the address", "RemoteIP:1.1.1.1\nRemoteIP:\n", "", 0},
@@ -66,7 +67,8 @@ TEST_F(IPConfigFileTest, LineGrammar)
 		{"byte-order mark hides the first key", "\xEF\xBB\xBFRemoteIP:1.1.1.1\nRemotePort:5\n", "", 5},
 		{"other keys and sections ignored", "[MyUDP]\nRemoteHost:x\n; RemoteIP:9.9.9.9\nRemotePort:5\n", "", 5},
 		{"NUL ends the line's text", std::string("RemoteIP:1.1\0.1.1\nRemotePort:5\n", 31), "1.1", 5},
-		{"high bytes reach the address as they are", "RemoteIP:1.1.1.\xE9\n", "1.1.1.\xC3\xA9", 0},
+		{"the line is read as UTF-8", "RemoteIP:1.1.1.\xC3\xA9\n", "1.1.1.\xC3\xA9", 0},
+		{"a byte that is no UTF-8 shows as '?'", "RemoteIP:1.1.1.\xE9\n", "1.1.1.?", 0},
 		{"empty file", "", "", 0},
 	};
 	for (const FConfigCase& Case : Cases)

@@ -58,9 +58,10 @@ TEST(EncodeAxisValue, ClampsScalesAndTruncates)
 		{-4.5, 10.0, -460, "worked example u"},
 		{3.0, 10.0, 307, "worked example v"},
 		{0.01, 20.0, 0, "worked example w"},
-		// Mended: NaN is no position, so it holds the axis at neutral instead of full negative deflection.
+		// NaN is no position: the axis stays neutral.
 		{NaN, 100.0, 0, "NaN input"},
-		// Mended: without a positive finite limit there is no full scale, so the axis stays neutral.
+		{-NaN, 100.0, 0, "NaN with the sign bit set"},
+		// Without a positive, finite, normal limit there is no full scale: the axis stays neutral.
 		{10.0, 0.0, 0, "zero limit"},
 		{0.0, 0.0, 0, "zero over zero"},
 		{10.0, NaN, 0, "NaN limit"},
@@ -68,7 +69,9 @@ TEST(EncodeAxisValue, ClampsScalesAndTruncates)
 		{Inf, Inf, 0, "infinite value and limit"},
 		{1e308, 1e307, 1024, "huge value and limit do not overflow"},
 		{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), 1024, "largest double"},
-		{std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::denorm_min(), 1024, "denormal limit"},
+		{std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::denorm_min(), 0, "denormal limit"},
+		{1.0, std::numeric_limits<double>::min(), 1024, "smallest normal limit"},
+		{1.0, -100.0, 0, "negative limit"},
 		{-std::numeric_limits<double>::denorm_min(), 1.0, 0, "denormal value"},
 	};
 	for (const auto& Case : Cases)

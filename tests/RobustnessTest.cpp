@@ -42,13 +42,13 @@ TEST_F(RobustnessTest, ConfigurationFilesOfEveryShape)
 	{
 		const char* Why;
 		std::string Contents;
-		int32 ExpectedPort;
+		int64 ExpectedPort;
 	} Cases[] = {
 		{"binary noise", Binary, 0},
-		{"one 10 MB line", "RemotePort:" + std::string(std::size_t{10} * 1024 * 1024, '7'), 2147483647},
+		{"one 10 MB line", "RemotePort:" + std::string(std::size_t{10} * 1024 * 1024, '7'), INT64_MAX},
 		{"100,000 lines, the last wins", ManyLines, 100000},
 		{"NUL bytes between lines", std::string("\0\0\nRemotePort:5\n\0", 17), 5},
-		{"a file port far below -2^31", "RemotePort:-99999999999999999999\n", -2147483647 - 1},
+		{"a file port far below -2^63", "RemotePort:-99999999999999999999\n", INT64_MIN},
 	};
 	for (const auto& Case : Cases)
 	{

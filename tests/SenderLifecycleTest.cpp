@@ -81,15 +81,36 @@ TEST_F(LifecycleTest, FileAddressReplacesTheParameterAndTheCallersTextStays)
 
 TEST_F(LifecycleTest, RejectedAddressesLeaveTheSenderIdle)
 {
-	const char* const Rejected[] = {"", " 127.0.0.1", "127.0.0.1 ", "1.2.3", "256.1.1.1", "1.2.3.4.5", "localhost", "::1", "127.0.0.1:80"};
+	const char* const Rejected[] = {"", " 127.0.0.1", "127.0.0.1 ", "1.2.3", "256.1.1.1", "1.2.3.4.5", "localhost", "01.2.3.4",
+		// The IPv4 socket cannot reach an IPv6 address: no start may report success for one.
+		"::1", "[::1]", "[::1]:80", "::ffff:127.0.0.1", "fe80::1%1",
+		// A port suffix is set through a check that is fatal outside 0..65535: only 1..65535 gets there.
+		"127.0.0.1:65536", "127.0.0.1:4294978296", "127.0.0.1:-1", "127.0.0.1:0", "127.0.0.1:", "127.0.0.1:80x",
+		"127.0.0.1: 80", "127.0.0.1:+80", "127.0.0.1:80:81"};
 	for (const char* Address : Rejected)
 	{
 		Screen.Clear();
+		Log.Clear();
 		EXPECT_FALSE(UUDPSender::StartUDPSender(TEXT("Rig"), TEXT(""), FString(Address), Receiver.Port())) << Address;
-		EXPECT_EQ(Screen.Texts(), (std::vector<std::string>{FileMessage("", "0.000000"), std::string("IP address was not valid!") + Address}));
+		const std::string NotValid = std::string("IP address was not valid!") + Address;
+		EXPECT_EQ(Screen.Texts(), (std::vector<std::string>{FileMessage("", "0.000000"), NotValid}));
+		EXPECT_EQ(Log.Lines(TEXT("LogVelomarSixAxis")), std::vector<std::string>{"LogVelomarSixAxis: Warning: " + NotValid}) << Address;
 		EXPECT_FALSE(UUDPSender::ZarnUDPSender_SendStr(TEXT("x"))) << "no socket after a rejected first start";
 		EXPECT_EQ(Screen.Texts().back(), "No sender socket") << Address;
 	}
+}
+
+TEST_F(LifecycleTest, AnAddressWithAPortSuffixReachesThePinPort)
+{
+	TestSupport::FLoopbackReceiver Other;
+	for (const std::string& Suffix : std::vector<std::string>{":1", ":65535", ":011000", ":" + std::to_string(Other.Port())})
+	{
+		const std::string Address = "127.0.0.1" + Suffix;
+		ASSERT_TRUE(UUDPSender::StartUDPSender(TEXT("Rig"), TEXT(""), FString(Address.c_str()), Receiver.Port())) << Address;
+		EXPECT_TRUE(UUDPSender::ZarnUDPSender_SendStr(TEXT("run"))) << Address;
+		EXPECT_EQ(Receiver.Receive(), BytesOf("run")) << "the pin's port decides, not the suffix: " << Address;
+	}
+	EXPECT_FALSE(Other.Receive(std::chrono::milliseconds(50)));
 }
 
 TEST_F(LifecycleTest, PortsOutsideTheRangeAreRejectedNotWrapped)
@@ -104,6 +125,12 @@ TEST_F(LifecycleTest, PortsOutsideTheRangeAreRejectedNotWrapped)
 	}
 	Project.WriteContentFile("UDP.txt", "RemotePort:-1\n");
 	EXPECT_FALSE(UUDPSender::StartUDPSender(TEXT("Rig"), TEXT("UDP.txt"), TEXT("127.0.0.1"), Receiver.Port())) << "a file port of -1 replaces the parameter";
+	// 2^32 + 11000: a 32-bit read would wrap it to the default port on Linux and Mac.
+	Project.WriteContentFile("UDP.txt", "RemotePort:4294978296\n");
+	Screen.Clear();
+	EXPECT_FALSE(UUDPSender::StartUDPSender(TEXT("Rig"), TEXT("UDP.txt"), TEXT("127.0.0.1"), Receiver.Port()));
+	EXPECT_EQ(Screen.Texts(), (std::vector<std::string>{FileMessage("", "4294978048.000000"),
+								  "Port was not valid!4294978296 (the remote port must lie between 1 and 65535)"}));
 	EXPECT_TRUE(UUDPSender::StartUDPSender(TEXT("Rig"), TEXT(""), TEXT("127.0.0.1"), 65535));
 }
 

@@ -93,13 +93,12 @@ TEST_F(SendTest, SendStrSendsTheNarrowFormAndConfirmsWithTheCallersText)
 		FString Text;
 		FBytes Expected;
 		std::string Shown;
-		bool bReplaces;
 	} Cases[] = {
-		{TEXT("hello"), BytesOf("hello"), "UDP Send Succcess! INFO Sent =  hello", false},
-		{TEXT("caf\u00e9"), BytesOf("caf?"), "UDP Send Succcess! INFO Sent =  caf\xC3\xA9", true},
-		{TEXT("a\U0001F600b"), BytesOf("a??b"), "UDP Send Succcess! INFO Sent =  a\xF0\x9F\x98\x80" "b", true},
-		{FString(7, TEXT("run\0bad")), BytesOf("run"), "UDP Send Succcess! INFO Sent =  run", false},
-		{TEXT("\x7f"), FBytes{0x7F}, "UDP Send Succcess! INFO Sent =  \x7f", false},
+		{TEXT("hello"), BytesOf("hello"), "UDP Send Succcess! INFO Sent =  hello"},
+		{TEXT("caf\u00e9"), BytesOf("caf?"), "UDP Send Succcess! INFO Sent =  caf\xC3\xA9"},
+		{TEXT("a\U0001F600b"), BytesOf("a??b"), "UDP Send Succcess! INFO Sent =  a\xF0\x9F\x98\x80" "b"},
+		{FString(7, TEXT("run\0bad")), BytesOf("run"), "UDP Send Succcess! INFO Sent =  run"},
+		{TEXT("\x7f"), FBytes{0x7F}, "UDP Send Succcess! INFO Sent =  \x7f"},
 	};
 	for (const auto& Case : Cases)
 	{
@@ -109,8 +108,7 @@ TEST_F(SendTest, SendStrSendsTheNarrowFormAndConfirmsWithTheCallersText)
 		EXPECT_TRUE(UUDPSender::ZarnUDPSender_SendStr(Case.Text)) << Case.Shown;
 		EXPECT_EQ(Receiver.Receive(), Case.Expected) << Case.Shown;
 		EXPECT_EQ(Screen.Texts(), std::vector<std::string>{Case.Shown});
-		EXPECT_EQ(Log.Lines(TEXT("LogCore")).size(), Case.bReplaces ? 1u : 0u) << "one replacement report per text: " << Case.Shown;
-		EXPECT_TRUE(Log.Lines(TEXT("LogTemp")).empty()) << Case.Shown;
+		EXPECT_TRUE(Log.All().empty()) << "a replaced character is no failure: " << Case.Shown;
 		EXPECT_TRUE(Case.Text.Equals(Original)) << "the caller's text is unchanged";
 	}
 }

@@ -8,6 +8,8 @@
 #include "CoreTypes.h"
 #include "Logging/LogMacros.h"
 #include "Math/Color.h"
+#include "Math/NumericLimits.h"
+#include "Math/UnrealMathUtility.h"
 #include "Math/Vector.h"
 #include "Math/Vector2D.h"
 #include "Misc/CString.h"

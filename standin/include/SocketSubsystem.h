@@ -16,6 +16,7 @@ inline const FName NAME_DGram(TEXT("DGram"));
 namespace FNetworkProtocolTypes
 {
 	inline const FName IPv4(TEXT("IPv4"));
+	inline const FName IPv6(TEXT("IPv6"));
 }
 
 class ISocketSubsystem

@@ -1,12 +1,15 @@
 #include "Containers/StringConv.h"
 #include "CoreGlobals.h"
 #include "Logging/LogMacros.h"
+#include "StandIn/FatalError.h"
 #include "StandIn/LogOutput.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 DEFINE_LOG_CATEGORY(LogTemp);
+// The engine writes its failed checks here.
 DEFINE_LOG_CATEGORY(LogCore);
 
 namespace
@@ -66,5 +69,11 @@ namespace StandIn
 	FString FormatLogLine(const FLogLine& Line)
 	{
 		return FString::Printf(TEXT("%s: %s: %s"), *Line.Category.ToString(), ToString(Line.Verbosity), *Line.Text);
+	}
+
+	void FatalError(const FString& Message)
+	{
+		FMsg::Log(LogCore, ELogVerbosity::Fatal, Message);
+		std::abort();
 	}
 }

@@ -4,6 +4,8 @@
 #include "Interfaces/IPv4/IPv4Endpoint.h"
 #include "SocketSubsystem.h"
 #include "Sockets.h"
+#include "Misc/CString.h"
+#include "StandIn/FatalError.h"
 #include "StandIn/SocketSubsystemOverride.h"
 
 #include <arpa/inet.h>
@@ -14,6 +16,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
 #include <memory>
 
 namespace
@@ -23,28 +26,86 @@ namespace
 	public:
 		void SetIp(const TCHAR* InAddr, bool& bIsValid) override
 		{
-			FIPv4Address Parsed;
-			bIsValid = FIPv4Address::Parse(FString(InAddr), Parsed);
-			if (bIsValid)
+			bIsValid = false;
+			std::u16string Text = InAddr ? std::u16string(InAddr) : std::u16string();
+			std::u16string Port;
+			// One colon is IPv4 with a port; IPv6 has a port only after "]:".
+			const std::size_t First = Text.find(u':');
+			const std::size_t Last = Text.rfind(u':');
+			if (Text.find(u"]:") != std::u16string::npos || (First != std::u16string::npos && First == Last))
 			{
-				Address.sin_addr.s_addr = htonl(Parsed.Value);
+				Port = Text.substr(Last + 1);
+				Text.erase(Last);
+			}
+			if (!Text.empty() && Text.front() == u'[')
+			{
+				Text.erase(0, 1);
+			}
+			if (!Text.empty() && Text.back() == u']')
+			{
+				Text.pop_back();
+			}
+			const FString Address(static_cast<int32>(Text.size()), Text.c_str());
+			const bool bIPv6 = Text.find(u':') != std::u16string::npos;
+			in6_addr Parsed{};
+			if (::inet_pton(bIPv6 ? AF_INET6 : AF_INET, FTCHARToANSI(*Address).Get(), &Parsed) != 1)
+			{
+				UE_LOG(LogSockets, Warning, TEXT("Could not serialize %s"), *Address);
+				return;
+			}
+			// The address only: the port stays unless the text names one.
+			bIsValid = true;
+			Family = bIPv6 ? AF_INET6 : AF_INET;
+			std::memcpy(RawAddress, &Parsed, sizeof(RawAddress));
+			if (!Port.empty())
+			{
+				const FString PortText(static_cast<int32>(Port.size()), Port.c_str());
+				SetPort(FCString::Atoi(*PortText));
 			}
 		}
-		void SetIp(uint32 InAddr) override { Address.sin_addr.s_addr = htonl(InAddr); }
-		void GetIp(uint32& OutAddr) const override { OutAddr = ntohl(Address.sin_addr.s_addr); }
-		// Like the engine, a port outside 0..65535 keeps only its low 16 bits.
-		void SetPort(int32 InPort) override { Address.sin_port = htons(static_cast<uint16>(InPort)); }
-		int32 GetPort() const override { return ntohs(Address.sin_port); }
+		void SetIp(uint32 InAddr) override
+		{
+			Family = AF_INET;
+			const uint32 Network = htonl(InAddr);
+			std::memcpy(RawAddress, &Network, sizeof(Network));
+		}
+		// An IPv6 address has no IPv4 form here (the engine's gives one only for a v4-mapped address).
+		void GetIp(uint32& OutAddr) const override
+		{
+			uint32 Network = 0;
+			if (Family == AF_INET)
+			{
+				std::memcpy(&Network, RawAddress, sizeof(Network));
+			}
+			OutAddr = ntohl(Network);
+		}
+		void SetPort(int32 InPort) override
+		{
+			if (InPort < 0 || InPort > 65535)
+			{
+				StandIn::FatalError(FString::Printf(TEXT("Loss of data caused by narrowing conversion, In = %d"), InPort));
+			}
+			NetworkPort = htons(static_cast<uint16>(InPort));
+		}
+		int32 GetPort() const override { return ntohs(NetworkPort); }
 		FString ToString(bool bAppendPort) const override
 		{
-			uint32 Ip = 0;
-			GetIp(Ip);
-			const FString Text = FIPv4Address(uint8(Ip >> 24), uint8(Ip >> 16), uint8(Ip >> 8), uint8(Ip)).ToString();
-			return bAppendPort ? Text + FString::Printf(TEXT(":%d"), GetPort()) : Text;
+			char Text[INET6_ADDRSTRLEN] = {};
+			::inet_ntop(Family, RawAddress, Text, sizeof(Text));
+			const FString Address(Text);
+			if (!bAppendPort)
+			{
+				return Address;
+			}
+			return (Family == AF_INET6 ? TEXT("[") + Address + TEXT("]") : Address) + FString::Printf(TEXT(":%d"), GetPort());
 		}
+		FName GetProtocolType() const override { return Family == AF_INET6 ? FNetworkProtocolTypes::IPv6 : FNetworkProtocolTypes::IPv4; }
 
 	private:
-		sockaddr_in Address{AF_INET, 0, {htonl(INADDR_ANY)}, {}};
+		int Family = AF_INET;
+		// Network byte order; the first four bytes hold an IPv4 address. Any address by default.
+		uint8 RawAddress[16] = {};
+		uint16 NetworkPort = 0;
 	};
 
 	sockaddr_in ToNative(const FInternetAddr& Addr)
@@ -85,6 +146,13 @@ namespace
 		}
 		bool SendTo(const uint8* Data, int32 Count, int32& BytesSent, const FInternetAddr& Destination) override
 		{
+			// As the engine's: a destination of the other family is refused before any send.
+			if (!(Destination.GetProtocolType() == GetProtocol()))
+			{
+				UE_LOG(LogSockets, Warning, TEXT("Destination protocol of '%s' does not match protocol: '%s' for address: '%s'"),
+					*Destination.GetProtocolType().ToString(), *GetProtocol().ToString(), *Destination.ToString(true));
+				return false;
+			}
 			const sockaddr_in Native = ToNative(Destination);
 			const ssize_t Sent = ::sendto(Descriptor, Data, Count > 0 ? static_cast<std::size_t>(Count) : 0, MSG_NOSIGNAL,
 				reinterpret_cast<const sockaddr*>(&Native), sizeof(Native));

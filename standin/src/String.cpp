@@ -1,7 +1,6 @@
 #include "Containers/StringConv.h"
 #include "Containers/UnrealString.h"
 #include "CoreGlobals.h"
-#include "GenericPlatform/GenericPlatformString.h"
 #include "Misc/CString.h"
 #include "StandIn/Utf8.h"
 
@@ -9,6 +8,7 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 namespace
@@ -100,7 +100,8 @@ namespace
 
 	std::u16string Utf8ToUtf16(std::string_view Text)
 	{
-		constexpr char32_t Replacement = 0xFFFD;
+		// The engine's mark for a sequence it cannot decode.
+		constexpr char32_t Replacement = u'?';
 		std::u16string Out;
 		Out.reserve(Text.size());
 		std::size_t Index = 0;
@@ -167,7 +168,8 @@ FString::FString(const ANSICHAR* Text)
 	{
 		for (const ANSICHAR* Cursor = Text; *Cursor != '\0'; ++Cursor)
 		{
-			Data += static_cast<char16_t>(static_cast<unsigned char>(*Cursor));
+			// A plain cast, as in the engine: char is signed, so byte 0xC3 becomes U+FFC3.
+			Data += static_cast<char16_t>(*Cursor);
 		}
 	}
 }
@@ -230,10 +232,11 @@ bool FString::Equals(const FString& Other, ESearchCase::Type SearchCase) const
 int32 FString::ParseIntoArray(TArray<FString>& OutArray, const TCHAR* Delimiter, bool InCullEmpty) const
 {
 	OutArray.Reset();
-	// Like the engine, this works on the C string: an embedded NUL ends the text.
-	const std::u16string_view Text = UpToNul(Data.c_str());
+	// Like the engine: the whole text, embedded NULs included; no delimiter gives no piece, and
+	// an empty text gives one empty piece unless empty pieces are culled.
+	const std::u16string_view Text(Data);
 	const std::u16string_view Delim = UpToNul(Delimiter);
-	if (Text.empty() || Delim.empty())
+	if (Delim.empty())
 	{
 		return 0;
 	}
@@ -318,50 +321,25 @@ FUTF8ToTCHAR::FUTF8ToTCHAR(const ANSICHAR* Text)
 
 FTCHARToANSI::FTCHARToANSI(const TCHAR* Text)
 {
+	// The engine's report of replaced characters is compiled out in 5.4: it logs nothing.
 	const std::u16string_view Source = UpToNul(Text);
 	Converted.reserve(Source.size());
-	bool bReplaced = false;
 	for (const char16_t Unit : Source)
 	{
-		const bool bAscii = Unit < 128;
-		Converted += bAscii ? static_cast<char>(Unit) : '?';
-		bReplaced = bReplaced || !bAscii;
-	}
-	if (bReplaced)
-	{
-		FGenericPlatformString::LogBogusChars(Source.data(), static_cast<int32>(Source.size()));
+		Converted += Unit < 128 ? static_cast<char>(Unit) : '?';
 	}
 }
 
-void FGenericPlatformString::LogBogusChars(const TCHAR* Source, int32 SourceLength)
-{
-	UE_LOG(LogCore, Warning, TEXT("Bogus characters replaced by '?' in a conversion to 8-bit text: \"%s\""),
-		*FString(SourceLength, Source));
-}
-
+// The engine reads numbers from the text's UTF-8 form with the C library: on Linux and Mac
+// Atoi is (int32)strtol, which keeps the low 32 bits of a long, and Atoi64 is strtoll.
 int32 FCString::Atoi(const TCHAR* String)
 {
-	if (!String)
-	{
-		return 0;
-	}
-	const TCHAR* Cursor = String;
-	while (*Cursor == u' ' || (*Cursor >= u'\t' && *Cursor <= u'\r'))
-	{
-		++Cursor;
-	}
-	const bool bNegative = *Cursor == u'-';
-	if (*Cursor == u'-' || *Cursor == u'+')
-	{
-		++Cursor;
-	}
-	long long Magnitude = 0;
-	for (; *Cursor >= u'0' && *Cursor <= u'9'; ++Cursor)
-	{
-		Magnitude = std::min<long long>(Magnitude * 10 + (*Cursor - u'0'), static_cast<long long>(INT_MAX) + 1);
-	}
-	const long long Value = bNegative ? -Magnitude : Magnitude;
-	return static_cast<int32>(std::clamp<long long>(Value, INT_MIN, INT_MAX));
+	return String ? static_cast<int32>(std::strtol(FTCHARToUTF8(String).Get(), nullptr, 10)) : 0;
+}
+
+int64 FCString::Atoi64(const TCHAR* String)
+{
+	return String ? static_cast<int64>(std::strtoll(FTCHARToUTF8(String).Get(), nullptr, 10)) : 0;
 }
 
 namespace StandIn

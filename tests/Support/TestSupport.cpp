@@ -69,7 +69,7 @@ namespace TestSupport
 		std::vector<std::string> Out;
 		for (const StandIn::FLogLine& Line : Recorded)
 		{
-			if (Line.Category == FName(Category))
+			if (Category == nullptr || Line.Category == FName(Category))
 			{
 				Out.push_back(ToUtf8(StandIn::FormatLogLine(Line)));
 			}

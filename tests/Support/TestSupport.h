@@ -50,6 +50,8 @@ namespace TestSupport
 
 		// "Category: Verbosity: Text" for each line of Category.
 		std::vector<std::string> Lines(const TCHAR* Category) const;
+		// Every line, of every category.
+		std::vector<std::string> All() const { return Lines(nullptr); }
 		void Clear() { Recorded.clear(); }
 
 	private:

@@ -143,6 +143,7 @@ TEST(DriveScript, OutputContract)
 					   "UDP Sender Initialized Successfully!!!\n"
 					   "UDP Send Succcess! INFO Sent =  hello\n"
 					   "LogTemp: Error: " + ZeroBytes + "\n" + ZeroBytes + "\n"
+					   "LogVelomarSixAxis: Warning: No sender socket\n"
 					   "No sender socket\n");
 	EXPECT_EQ(Receiver.Receive(), TestSupport::BytesOf("x00128y-0256z01024u-0460v00307w00000"));
 	EXPECT_EQ(Receiver.Receive(), TestSupport::BytesOf("hello"));

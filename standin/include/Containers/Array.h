@@ -52,7 +52,7 @@ public:
 	auto begin() const { return Elements.begin(); }
 	auto end() const { return Elements.end(); }
 
-	bool operator==(const TArray& Other) const = default;
+	bool operator==(const TArray& Other) const { return Elements == Other.Elements; }
 
 private:
 	std::vector<T> Elements;

@@ -19,7 +19,7 @@ private:
 	std::string Converted;
 };
 
-// UTF-8 to UTF-16; an invalid sequence becomes U+FFFD.
+// UTF-8 to UTF-16; an invalid sequence becomes '?'.
 class FUTF8ToTCHAR
 {
 public:
@@ -33,7 +33,7 @@ private:
 };
 
 // The engine's conversion of 16-bit text to 8-bit characters: one byte per code
-// unit, '?' for everything above 127, reported through LogBogusChars.
+// unit, '?' for everything above 127.
 class FTCHARToANSI
 {
 public:

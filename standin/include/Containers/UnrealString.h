@@ -21,7 +21,7 @@ class FString
 public:
 	FString() = default;
 	FString(const TCHAR* Text);
-	// Widens 8-bit text byte by byte (Latin-1); stops at the first NUL byte.
+	// Each 8-bit character cast to TCHAR (bytes above 127 sign-extend); stops at the first NUL byte.
 	FString(const ANSICHAR* Text);
 	// Exactly Count characters, NUL characters included.
 	FString(int32 Count, const TCHAR* Text);
@@ -51,7 +51,7 @@ public:
 	friend bool operator==(const FString& Left, const FString& Right) { return Left.Equals(Right, ESearchCase::IgnoreCase); }
 	friend bool operator==(const FString& Left, const TCHAR* Right) { return Left.Equals(FString(Right), ESearchCase::IgnoreCase); }
 
-	// Splits at every occurrence of Delimiter; an empty text gives no piece.
+	// Splits at every occurrence of Delimiter; an empty text gives one empty piece unless culled.
 	int32 ParseIntoArray(TArray<FString>& OutArray, const TCHAR* Delimiter, bool InCullEmpty = true) const;
 
 	// printf meaning; %s takes a const TCHAR*.

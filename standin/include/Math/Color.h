@@ -18,7 +18,7 @@ struct FColor
 	{
 	}
 
-	bool operator==(const FColor&) const = default;
+	bool operator==(const FColor& Other) const { return R == Other.R && G == Other.G && B == Other.B && A == Other.A; }
 
 	static const FColor Red;
 };

@@ -6,17 +6,18 @@ struct FVector
 	double Y = 0.0;
 	double Z = 0.0;
 
-	constexpr FVector() = default;
-	constexpr FVector(double InX, double InY, double InZ)
+	FVector() = default;
+	FVector(double InX, double InY, double InZ)
 		: X(InX)
 		, Y(InY)
 		, Z(InZ)
 	{
 	}
 
-	bool operator==(const FVector&) const = default;
+	bool operator==(const FVector& Other) const { return X == Other.X && Y == Other.Y && Z == Other.Z; }
+	bool operator!=(const FVector& Other) const { return !(*this == Other); }
 
+	// Defined in the stand-in's library, as the engine defines it in Core: another module's
+	// static object, constructed when that library's static initialisation runs.
 	static const FVector ZeroVector;
 };
-
-inline constexpr FVector FVector::ZeroVector{0.0, 0.0, 0.0};

@@ -12,7 +12,7 @@ struct FVector2D
 	{
 	}
 
-	bool operator==(const FVector2D&) const = default;
+	bool operator==(const FVector2D& Other) const { return X == Other.X && Y == Other.Y; }
 
 	static const FVector2D UnitVector;
 };

@@ -5,8 +5,9 @@
 
 struct FCString
 {
-	// Reads a decimal integer the way _wtoi does on Windows: leading white space,
-	// an optional sign, digits up to the first other character, 0 without digits.
-	// Out-of-range values saturate instead of overflowing.
+	// A decimal integer as the C library reads it: leading white space, an optional sign,
+	// digits up to the first other character, 0 without digits. Beyond the type's range the
+	// answer differs per platform, as in the engine: here, Linux's.
 	static int32 Atoi(const TCHAR* String);
+	static int64 Atoi64(const TCHAR* String);
 };

@@ -7,16 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <string_view>
 
 namespace
 {
-	// Built from UTF-8 so that a folder with a non-ASCII name opens on every platform,
-	// not only where the narrow code page happens to hold its characters.
+	// Built from the wide text itself (UTF-16 on every engine platform), so that a folder with a
+	// non-ASCII name opens everywhere, not only where the narrow code page holds its characters.
 	std::filesystem::path ToFileSystemPath(const FString& Path)
 	{
-		const FTCHARToUTF8 Utf8(*Path);
-		return std::filesystem::path(std::u8string_view(reinterpret_cast<const char8_t*>(Utf8.Get()), Utf8.Length()));
+		return std::filesystem::path(*Path);
 	}
 
 	TArray<FString> ReadLines(std::ifstream& File)
@@ -30,7 +28,9 @@ namespace
 			{
 				Line.pop_back();
 			}
-			Lines.Add(FString(Line.c_str()));
+			// Decoded as UTF-8, so that an address with non-ASCII bytes shows as written on screen;
+			// the decoding stops at a NUL byte as the 8-bit conversion does.
+			Lines.Add(FString(UTF8_TO_TCHAR(Line.c_str())));
 		}
 		return Lines;
 	}
@@ -60,7 +60,9 @@ namespace VelomarSixAxis
 			}
 			if (Pieces[0].Equals(TEXT("RemotePort"), ESearchCase::IgnoreCase))
 			{
-				Values.RemotePort = FCString::Atoi(*Pieces[1]);
+				// 64 bits, read alike on every platform: a 32-bit read wraps on Linux and Mac
+				// (4294978296 would become 11000) where Windows saturates.
+				Values.RemotePort = FCString::Atoi64(*Pieces[1]);
 			}
 		}
 		return Values;

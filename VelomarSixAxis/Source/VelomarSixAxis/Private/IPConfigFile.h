@@ -8,7 +8,8 @@ namespace VelomarSixAxis
 	struct FIPConfigValues
 	{
 		FString RemoteIP;
-		int32 RemotePort = 0;
+		// Wider than a port so that a value beyond int32 is seen, and rejected, as it is.
+		int64 RemotePort = 0;
 	};
 
 	// Reads ProjectDir/Content/IPConfig: lines "RemoteIP:<text>" and "RemotePort:<number>",

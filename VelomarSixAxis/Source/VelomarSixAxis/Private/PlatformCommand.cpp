@@ -1,8 +1,8 @@
 #include "PlatformCommand.h"
 
 #include "Containers/StringConv.h"
-
-#include <cmath>
+#include "Math/NumericLimits.h"
+#include "Math/UnrealMathUtility.h"
 
 namespace VelomarSixAxis
 {
@@ -38,7 +38,9 @@ namespace VelomarSixAxis
 
 	int32 EncodeAxisValue(const double Value, const double Limit)
 	{
-		if (!(Limit > 0.0) || !std::isfinite(Limit) || std::isnan(Value))
+		// Bit tests and a normal-range limit: fast floating-point math (the engine's default on
+		// MSVC) may fold a NaN comparison away and flushes a denormal limit to zero.
+		if (FMath::IsNaN(Value) || !FMath::IsFinite(Limit) || !(Limit >= TNumericLimits<double>::Min()))
 		{
 			return 0;
 		}

@@ -18,7 +18,7 @@ namespace VelomarSixAxis
 	TArray<uint8> ToUtf8Bytes(const FString& Text);
 
 	// Value clamped to +-Limit and scaled to 1024ths of Limit, truncated toward zero.
-	// A NaN value, or a limit that is zero or not finite, gives 0: the axis stays neutral.
+	// A NaN value, or a limit that is zero, denormal or not finite, gives 0: the axis stays neutral.
 	int32 EncodeAxisValue(double Value, double Limit);
 
 	// The 36-character motion command; X and Y are exchanged on the way (x from Y, y from X).

@@ -14,7 +14,7 @@ struct FIPv4Address
 
 	static bool Parse(const FString& AddressString, FIPv4Address& OutAddress);
 	FString ToString() const;
-	bool operator==(const FIPv4Address&) const = default;
+	bool operator==(const FIPv4Address& Other) const { return Value == Other.Value; }
 
 	static const FIPv4Address Any;
 	static const FIPv4Address InternalLoopback;

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "CoreMinimal.h"
+
+// The module's own log category: every failure that the sender shows on screen is also logged here.
+DECLARE_LOG_CATEGORY_EXTERN(LogVelomarSixAxis, Log, All);

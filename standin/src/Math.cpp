@@ -1,0 +1,3 @@
+#include "Math/Vector.h"
+
+const FVector FVector::ZeroVector(0.0, 0.0, 0.0);
