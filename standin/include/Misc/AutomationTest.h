@@ -4,9 +4,11 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "StandIn/LogOutput.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -31,41 +33,60 @@ public:
 	virtual bool RunTest(const FString& Parameters) = 0;
 
 	void AddError(const FString& InError, int32 StackOffset = 0);
+	void AddWarning(const FString& InWarning, int32 StackOffset = 0);
+	void AddInfo(const FString& InLogItem, int32 StackOffset = 0);
 	bool TestTrue(const TCHAR* What, bool bValue);
 	bool TestFalse(const TCHAR* What, bool bValue);
-	template <typename ActualType, typename ExpectedType>
-	bool TestEqual(const TCHAR* What, const ActualType& Actual, const ExpectedType& Expected)
+
+	// As in the engine: two C strings compare case-sensitively, but wherever an FString takes
+	// part the comparison ignores case.
+	bool TestEqual(const TCHAR* What, const TCHAR* Actual, const TCHAR* Expected) { return CompareTexts(What, Actual, Expected, true); }
+	bool TestEqual(const TCHAR* What, const FString& Actual, const TCHAR* Expected) { return CompareTexts(What, *Actual, Expected, false); }
+	bool TestEqual(const TCHAR* What, const TCHAR* Actual, const FString& Expected) { return CompareTexts(What, Actual, *Expected, false); }
+	bool TestEqual(const TCHAR* What, const FString& Actual, const FString& Expected) { return CompareTexts(What, *Actual, *Expected, false); }
+	bool TestEqualInsensitive(const TCHAR* What, const TCHAR* Actual, const TCHAR* Expected) { return CompareTexts(What, Actual, Expected, false); }
+	template <typename ValueType>
+	bool TestEqual(const TCHAR* What, const ValueType& Actual, const ValueType& Expected)
 	{
-		if (Actual == Expected)
+		if (!(Actual == Expected))
 		{
-			return true;
+			AddError(FString::Printf(TEXT("%s: The two values are not equal."), What));
+			return false;
 		}
-		AddError(FString::Printf(TEXT("%s: the values differ"), What) + Describe(Actual, Expected));
-		return false;
+		return true;
 	}
 
 	const std::vector<FString>& GetErrors() const { return Errors; }
+	const std::vector<FString>& GetWarnings() const { return Warnings; }
 	const FString& GetTestName() const { return TestName; }
 
 private:
-	static FString Describe(const FString& Actual, const FString& Expected)
+	bool CompareTexts(const TCHAR* What, const TCHAR* Actual, const TCHAR* Expected, bool bCaseSensitive)
 	{
-		return FString::Printf(TEXT(" (actual \"%s\", expected \"%s\")"), *Actual, *Expected);
-	}
-	template <typename T>
-	static FString Describe(const T&, const T&)
-	{
-		return FString();
+		if (FString(Actual).Equals(FString(Expected), bCaseSensitive ? ESearchCase::CaseSensitive : ESearchCase::IgnoreCase))
+		{
+			return true;
+		}
+		AddError(FString::Printf(TEXT("Expected '%s' to be \"%s\", but it was \"%s\"."), What, Expected, Actual));
+		return false;
 	}
 
 	FString TestName;
 	std::vector<FString> Errors;
+	std::vector<FString> Warnings;
 };
 
 inline void FAutomationTestBase::AddError(const FString& InError, int32)
 {
 	Errors.push_back(InError);
 }
+
+inline void FAutomationTestBase::AddWarning(const FString& InWarning, int32)
+{
+	Warnings.push_back(InWarning);
+}
+
+inline void FAutomationTestBase::AddInfo(const FString&, int32) {}
 
 inline bool FAutomationTestBase::TestTrue(const TCHAR* What, bool bValue)
 {
@@ -87,6 +108,25 @@ inline bool FAutomationTestBase::TestFalse(const TCHAR* What, bool bValue)
 
 namespace StandIn
 {
+	// What the engine's automation framework makes of a log line during a test: an Error fails
+	// the test, a Warning is a warning, a Display line is information; other lines pass by.
+	inline void CaptureLogLine(FAutomationTestBase& Test, const FLogLine& Line)
+	{
+		const FString Item = FString::Printf(TEXT("%s: %s [log]"), *Line.Category.ToString(), *Line.Text);
+		if (Line.Verbosity == ELogVerbosity::Error)
+		{
+			Test.AddError(Item);
+		}
+		else if (Line.Verbosity == ELogVerbosity::Warning)
+		{
+			Test.AddWarning(Item);
+		}
+		else if (Line.Verbosity == ELogVerbosity::Display)
+		{
+			Test.AddInfo(Item);
+		}
+	}
+
 	template <typename TestType>
 	class FAutomationTestCase final : public ::testing::Test
 	{
@@ -94,7 +134,18 @@ namespace StandIn
 		void TestBody() override
 		{
 			TestType Automation;
-			const bool bPassed = Automation.RunTest(FString());
+			bool bPassed = false;
+			{
+				const FScopedLogOutput Capture([&Automation](const FLogLine& Line) {
+					std::fprintf(stderr, "%s\n", FTCHARToUTF8(*FormatLogLine(Line)).Get());
+					CaptureLogLine(Automation, Line);
+				});
+				bPassed = Automation.RunTest(FString());
+			}
+			for (const FString& Warning : Automation.GetWarnings())
+			{
+				std::fprintf(stderr, "warning: %s\n", FTCHARToUTF8(*Warning).Get());
+			}
 			for (const FString& Error : Automation.GetErrors())
 			{
 				ADD_FAILURE() << FTCHARToUTF8(*Error).Get();

@@ -1,18 +1,19 @@
 #include "AxisCommand.h"
 
 #include "PlatformCommand.h"
+#include "Math/UnrealMathUtility.h"
 #include "UDPSender.h"
 
-#include <cmath>
-
-FVector UAxisCommand::positionLimit = FVector::ZeroVector;
-FVector UAxisCommand::rotationLimit = FVector::ZeroVector;
+// Zero from constants, not copied from FVector::ZeroVector: that is Core's static object, and
+// in a monolithic build nothing orders its construction before this one.
+FVector UAxisCommand::positionLimit(0.0, 0.0, 0.0);
+FVector UAxisCommand::rotationLimit(0.0, 0.0, 0.0);
 
 namespace
 {
 	FVector Magnitudes(const FVector& Vector)
 	{
-		return FVector(std::fabs(Vector.X), std::fabs(Vector.Y), std::fabs(Vector.Z));
+		return FVector(FMath::Abs(Vector.X), FMath::Abs(Vector.Y), FMath::Abs(Vector.Z));
 	}
 
 	void SendCommand(const FString& Command)
@@ -31,6 +32,16 @@ void UAxisCommand::SetPositionLimit(FVector max)
 void UAxisCommand::SetRotationLimit(FVector max)
 {
 	rotationLimit = Magnitudes(max);
+}
+
+FVector UAxisCommand::GetPositionLimit()
+{
+	return positionLimit;
+}
+
+FVector UAxisCommand::GetRotationLimit()
+{
+	return rotationLimit;
 }
 
 void UAxisCommand::SetSendData(FVector move, FVector rotate)

@@ -5,8 +5,10 @@
 #include "Engine/Engine.h"
 #include "IPAddress.h"
 #include "IPConfigFile.h"
+#include "Math/UnrealMathUtility.h"
 #include "SocketSubsystem.h"
 #include "Sockets.h"
+#include "VelomarSixAxisLog.h"
 
 namespace
 {
@@ -28,9 +30,54 @@ namespace
 #endif
 	}
 
+	// A failure also goes to the log: Shipping builds show no on-screen messages, and a Warning,
+	// unlike an Error, does not fail an in-editor automation test that provokes it on purpose.
+	void ReportFailure(const FString& Message)
+	{
+		UE_LOG(LogVelomarSixAxis, Warning, TEXT("%s"), *Message);
+		UUDPSender::ScreenMsg(Message);
+	}
+
 	void ReportNoSocketSubsystem()
 	{
-		UUDPSender::ScreenMsg(TEXT("No socket subsystem: this platform offers no sockets to the UDP sender"));
+		ReportFailure(TEXT("No socket subsystem: this platform offers no sockets to the UDP sender"));
+	}
+
+	bool IsPortInRange(const int64 Port)
+	{
+		return Port >= 1 && Port <= HighestPort;
+	}
+
+	// Whether SetIp may see the text. The engine's SetIp takes "a.b.c.d:port" and sets that port
+	// through a check that is fatal (the editor crashes) outside 0..65535, and it takes IPv6 texts
+	// that the IPv4 socket from FUdpSocketBuilder can never reach. So a colon is allowed only once,
+	// followed by digits that make a port in range; the pin or file port still decides where the
+	// datagrams go, since it is set after SetIp.
+	bool IsUsableAddressText(const FString& Text)
+	{
+		int32 Colons = 0;
+		int64 SuffixPort = 0;
+		int32 SuffixDigits = 0;
+		for (int32 Index = 0; Index < Text.Len(); ++Index)
+		{
+			const TCHAR Character = Text[Index];
+			if (Character == TEXT(':'))
+			{
+				++Colons;
+				SuffixPort = 0;
+				SuffixDigits = 0;
+			}
+			else if (Colons > 0)
+			{
+				if (Character < TEXT('0') || Character > TEXT('9'))
+				{
+					return false;
+				}
+				SuffixPort = FMath::Min<int64>(SuffixPort * 10 + (Character - TEXT('0')), HighestPort + 1);
+				++SuffixDigits;
+			}
+		}
+		return Colons == 0 || (Colons == 1 && SuffixDigits > 0 && IsPortInRange(SuffixPort));
 	}
 
 	// Closes and releases the sender's socket, if there is one, and leaves the sender Idle.
@@ -52,6 +99,7 @@ namespace
 		SenderSocket = nullptr;
 	}
 
+	// Logged under LogTemp as an Error, as the module always has; no second line of its own.
 	void ReportZeroBytes()
 	{
 		UE_LOG(LogTemp, Error, TEXT("%s"), ZeroBytesMessage);
@@ -63,7 +111,7 @@ namespace
 	{
 		if (!RemoteAddress.IsValid())
 		{
-			UUDPSender::ScreenMsg(TEXT("No remote address: call StartUDPSender before sending"));
+			ReportFailure(TEXT("No remote address: call StartUDPSender before sending"));
 			return false;
 		}
 		int32 BytesSent = 0;
@@ -89,6 +137,8 @@ namespace
 	}
 }
 
+// ShowOnScreenDebugMessages gates nothing: every message is shown whatever its value, as
+// Blueprints written against this class expect.
 UUDPSender::UUDPSender()
 	: ShowOnScreenDebugMessages(true)
 {
@@ -98,6 +148,7 @@ UUDPSender::UUDPSender()
 bool UUDPSender::StartUDPSender(const FString& YourChosenSocketName, FString IPConfig, FString RemoteIP, int32 RemotePort)
 {
 	const VelomarSixAxis::FIPConfigValues FileValues = VelomarSixAxis::ReadIPConfig(IPConfig);
+	// The wording names "Game.ini: [MyUDP]" whatever the file is called: users search for this text.
 	ScreenMsg(TEXT("RemoteAddress From Game.ini: [MyUDP] RemoteIP=") + FileValues.RemoteIP + TEXT(", RemotePort="),
 		static_cast<float>(FileValues.RemotePort));
 
@@ -105,8 +156,8 @@ bool UUDPSender::StartUDPSender(const FString& YourChosenSocketName, FString IPC
 	{
 		RemoteIP = FileValues.RemoteIP;
 	}
-	const int32 Port = (FileValues.RemotePort != 0) ? FileValues.RemotePort : RemotePort;
-	const bool bPortInRange = Port >= 1 && Port <= HighestPort;
+	const int64 Port = (FileValues.RemotePort != 0) ? FileValues.RemotePort : RemotePort;
+	const bool bPortInRange = IsPortInRange(Port);
 
 	ISocketSubsystem* const Subsystem = GetSocketSubsystem();
 	if (Subsystem == nullptr)
@@ -114,22 +165,27 @@ bool UUDPSender::StartUDPSender(const FString& YourChosenSocketName, FString IPC
 		ReportNoSocketSubsystem();
 		return false;
 	}
+	// Replaced also when the start is then rejected: an open sender keeps its socket but sends to
+	// this new address object, as games written against this sender have always seen.
 	RemoteAddress = Subsystem->CreateInternetAddr();
 	bool bIsValid = false;
-	RemoteAddress->SetIp(*RemoteIP, bIsValid);
-	// Only a port in range is set, so that no other port is ever reached by wrapping.
+	if (IsUsableAddressText(RemoteIP))
+	{
+		RemoteAddress->SetIp(*RemoteIP, bIsValid);
+	}
+	// Only a port in range is set: the engine's SetPort treats any other as a fatal error.
 	if (bPortInRange)
 	{
-		RemoteAddress->SetPort(Port);
+		RemoteAddress->SetPort(static_cast<int32>(Port));
 	}
 	if (!bIsValid)
 	{
-		ScreenMsg(TEXT("IP address was not valid!") + RemoteIP);
+		ReportFailure(TEXT("IP address was not valid!") + RemoteIP);
 		return false;
 	}
 	if (!bPortInRange)
 	{
-		ScreenMsg(FString::Printf(TEXT("Port was not valid!%d (the remote port must lie between 1 and %d)"), Port, HighestPort));
+		ReportFailure(FString::Printf(TEXT("Port was not valid!%lld (the remote port must lie between 1 and %d)"), Port, HighestPort));
 		return false;
 	}
 
@@ -139,10 +195,11 @@ bool UUDPSender::StartUDPSender(const FString& YourChosenSocketName, FString IPC
 	SenderSocket = NewSocket;
 	if (SenderSocket == nullptr)
 	{
-		ScreenMsg(TEXT("UDP Sender socket could not be created! The log says why; then call StartUDPSender again"));
+		ReportFailure(TEXT("UDP Sender socket could not be created! The log says why; then call StartUDPSender again"));
 		return false;
 	}
 
+	// The receive request is the size granted for sending, not the constant: what the OS kept.
 	int32 BufferSize = RequestedBufferSize;
 	SenderSocket->SetSendBufferSize(RequestedBufferSize, BufferSize);
 	SenderSocket->SetReceiveBufferSize(BufferSize, BufferSize);
@@ -156,11 +213,16 @@ void UUDPSender::CloseUDPSender()
 	ReleaseSenderSocket();
 }
 
+bool UUDPSender::IsSenderOpen()
+{
+	return SenderSocket != nullptr;
+}
+
 bool UUDPSender::ZarnUDPSender_SendByte(const uint8* const Data, int32 Count)
 {
 	if (SenderSocket == nullptr)
 	{
-		ScreenMsg(NoSenderSocketMessage);
+		ReportFailure(NoSenderSocketMessage);
 		return false;
 	}
 	return SendDatagram(Data, Count);
@@ -170,7 +232,7 @@ bool UUDPSender::ZarnUDPSender_SendStr(FString ToSend)
 {
 	if (SenderSocket == nullptr)
 	{
-		ScreenMsg(NoSenderSocketMessage);
+		ReportFailure(NoSenderSocketMessage);
 		return false;
 	}
 	const auto Narrow = StringCast<ANSICHAR>(*ToSend);
@@ -178,10 +240,12 @@ bool UUDPSender::ZarnUDPSender_SendStr(FString ToSend)
 	{
 		return false;
 	}
+	// "Succcess" as users have always read it; scripts and log filters match on it.
 	ScreenMsg(TEXT("UDP Send Succcess! INFO Sent = "), ToSend);
 	return true;
 }
 
+// Every form formats through "%s", so each text is shown up to its first NUL character.
 void UUDPSender::ScreenMsg(const FString& Msg)
 {
 	ShowOnScreen(FString::Printf(TEXT("%s"), *Msg));

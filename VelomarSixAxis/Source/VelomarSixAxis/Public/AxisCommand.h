@@ -4,6 +4,10 @@
 #include "UObject/Object.h"
 #include "AxisCommand.generated.h"
 
+// Motion commands to the platform's controller. Call these from the game thread only: the limits
+// and the sender are module-wide state without locks. (Notes stand here, not above a function,
+// where the header tool would turn them into the node's tooltip.)
+
 /**
  *
  */
@@ -24,6 +28,10 @@ public:
 
 	UFUNCTION(BlueprintCallable, Category = "刹车灯是否亮")
 	static void SetStopData(bool isStop);
+
+	// Native only: the limits in force, each component the magnitude that was set.
+	static FVector GetPositionLimit();
+	static FVector GetRotationLimit();
 
 private:
 	static FVector positionLimit;

@@ -4,6 +4,10 @@
 #include "UObject/Object.h"
 #include "UDPSender.generated.h"
 
+// The module's single UDP sender. Call these from the game thread only: the socket and the
+// remote address are module-wide state without locks. (Notes stand here, not above a function,
+// where the header tool would turn them into the node's tooltip.)
+
 /**
  *
  */
@@ -30,6 +34,9 @@ public:
 
 	// Native only: sends Count bytes unchanged as one datagram; true when the socket reports bytes sent.
 	static bool ZarnUDPSender_SendByte(const uint8* const Data, int32 Count);
+
+	// Native only: whether a start has opened the sender and nothing has closed it since.
+	static bool IsSenderOpen();
 
 	// Native only: every on-screen message of the module goes through these.
 	static void ScreenMsg(const FString& Msg);

@@ -1,3 +1,5 @@
+// These tests take the module's single sender and its limits: they refuse to run while a game has
+// the sender open, and they give back the limits they found and a closed sender.
 #include "Misc/AutomationTest.h"
 
 #if WITH_DEV_AUTOMATION_TESTS
@@ -63,6 +65,34 @@ namespace
 	{
 		return UUDPSender::StartUDPSender(TEXT("VelomarSixAxisTestSender"), FString(), TEXT("127.0.0.1"), Receiver.GetPort());
 	}
+
+	// The module's state for one test: the limits as they were, and the sender closed, afterwards.
+	class FModuleStateGuard
+	{
+	public:
+		FModuleStateGuard()
+			: PositionLimit(UAxisCommand::GetPositionLimit())
+			, RotationLimit(UAxisCommand::GetRotationLimit())
+		{
+		}
+
+		~FModuleStateGuard()
+		{
+			UUDPSender::CloseUDPSender();
+			UAxisCommand::SetPositionLimit(PositionLimit);
+			UAxisCommand::SetRotationLimit(RotationLimit);
+		}
+
+	private:
+		FVector PositionLimit;
+		FVector RotationLimit;
+	};
+
+	// A sender that a running game opened is not the tests' to take.
+	bool SenderIsFree(FAutomationTestBase& Test)
+	{
+		return Test.TestFalse(TEXT("the module's sender is free (close the game's sender before running these tests)"), UUDPSender::IsSenderOpen());
+	}
 }
 
 IMPLEMENT_SIMPLE_AUTOMATION_TEST(FVelomarSixAxisWorkedExampleTest, "VelomarSixAxis.Wire.WorkedExample",
@@ -70,6 +100,11 @@ IMPLEMENT_SIMPLE_AUTOMATION_TEST(FVelomarSixAxisWorkedExampleTest, "VelomarSixAx
 
 bool FVelomarSixAxisWorkedExampleTest::RunTest(const FString& /*Parameters*/)
 {
+	if (!SenderIsFree(*this))
+	{
+		return false;
+	}
+	const FModuleStateGuard Guard;
 	FLoopbackReceiver Receiver;
 	if (!TestTrue(TEXT("a loopback receiver could be bound"), Receiver.IsReady()))
 	{
@@ -80,14 +115,13 @@ bool FVelomarSixAxisWorkedExampleTest::RunTest(const FString& /*Parameters*/)
 	UAxisCommand::SetPositionLimit(FVector(100.0, 100.0, 50.0));
 	UAxisCommand::SetRotationLimit(FVector(10.0, 10.0, 20.0));
 	UAxisCommand::SetSendData(FVector(-25.0, 12.5, 60.0), FVector(3.0, -4.5, 0.01));
-	TestEqual(TEXT("the worked example's motion command"), Receiver.ReceiveText(), FString(TEXT("x00128y-0256z01024u-0460v00307w00000")));
+	// C strings, so that the comparison is case-sensitive: with FStrings the engine ignores case.
+	TestEqual(TEXT("the worked example's motion command"), *Receiver.ReceiveText(), TEXT("x00128y-0256z01024u-0460v00307w00000"));
 
 	UAxisCommand::SetStopData(true);
-	TestEqual(TEXT("the brake light on"), Receiver.ReceiveText(), FString(TEXT("stop")));
+	TestEqual(TEXT("the brake light on"), *Receiver.ReceiveText(), TEXT("stop"));
 	UAxisCommand::SetStopData(false);
-	TestEqual(TEXT("the brake light off"), Receiver.ReceiveText(), FString(TEXT("run")));
-
-	UUDPSender::CloseUDPSender();
+	TestEqual(TEXT("the brake light off"), *Receiver.ReceiveText(), TEXT("run"));
 	return true;
 }
 
@@ -96,12 +130,16 @@ IMPLEMENT_SIMPLE_AUTOMATION_TEST(FVelomarSixAxisNoSenderTest, "VelomarSixAxis.Se
 
 bool FVelomarSixAxisNoSenderTest::RunTest(const FString& /*Parameters*/)
 {
+	if (!SenderIsFree(*this))
+	{
+		return false;
+	}
+	const FModuleStateGuard Guard;
 	FLoopbackReceiver Receiver;
 	if (!TestTrue(TEXT("a loopback receiver could be bound"), Receiver.IsReady()))
 	{
 		return false;
 	}
-	UUDPSender::CloseUDPSender();
 	TestFalse(TEXT("a text send without a sender fails (\"No sender socket\" on screen)"), UUDPSender::ZarnUDPSender_SendStr(TEXT("run")));
 	const uint8 Payload[] = {'r', 'u', 'n'};
 	TestFalse(TEXT("a byte send without a sender fails"), UUDPSender::ZarnUDPSender_SendByte(Payload, 3));
@@ -114,6 +152,11 @@ IMPLEMENT_SIMPLE_AUTOMATION_TEST(FVelomarSixAxisRestartTest, "VelomarSixAxis.Sen
 
 bool FVelomarSixAxisRestartTest::RunTest(const FString& /*Parameters*/)
 {
+	if (!SenderIsFree(*this))
+	{
+		return false;
+	}
+	const FModuleStateGuard Guard;
 	FLoopbackReceiver Receiver;
 	if (!TestTrue(TEXT("a loopback receiver could be bound"), Receiver.IsReady()))
 	{
@@ -124,8 +167,7 @@ bool FVelomarSixAxisRestartTest::RunTest(const FString& /*Parameters*/)
 	TestFalse(TEXT("a send after close fails"), UUDPSender::ZarnUDPSender_SendStr(TEXT("closed")));
 	TestTrue(TEXT("second start"), StartTowards(Receiver));
 	TestTrue(TEXT("a send after the second start succeeds"), UUDPSender::ZarnUDPSender_SendStr(TEXT("open again")));
-	TestEqual(TEXT("what arrives after the second start"), Receiver.ReceiveText(), FString(TEXT("open again")));
-	UUDPSender::CloseUDPSender();
+	TestEqual(TEXT("what arrives after the second start"), *Receiver.ReceiveText(), TEXT("open again"));
 	return true;
 }
 
