@@ -169,6 +169,8 @@ namespace StandIn
 	}
 }
 
+// TClass names the class being declared, which cannot stand in parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define IMPLEMENT_SIMPLE_AUTOMATION_TEST(TClass, PrettyName, TFlags)                                       \
 	class TClass : public FAutomationTestBase                                                              \
 	{                                                                                                      \
@@ -183,3 +185,4 @@ namespace StandIn
 	{                                                                                                      \
 		[[maybe_unused]] const bool TClass##Registered = StandIn::RegisterAutomationTest<TClass>(PrettyName, __FILE__, __LINE__); \
 	}
+// NOLINTEND(bugprone-macro-parentheses)

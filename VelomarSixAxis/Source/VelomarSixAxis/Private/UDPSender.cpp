@@ -145,6 +145,8 @@ UUDPSender::UUDPSender()
 	ReleaseSenderSocket();
 }
 
+// IPConfig and RemoteIP by value: the Blueprint signature, which the reflected thunk calls with copies.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 bool UUDPSender::StartUDPSender(const FString& YourChosenSocketName, FString IPConfig, FString RemoteIP, int32 RemotePort)
 {
 	const VelomarSixAxis::FIPConfigValues FileValues = VelomarSixAxis::ReadIPConfig(IPConfig);
@@ -228,6 +230,8 @@ bool UUDPSender::ZarnUDPSender_SendByte(const uint8* const Data, int32 Count)
 	return SendDatagram(Data, Count);
 }
 
+// ToSend by value: the Blueprint signature; the caller's text is never touched.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 bool UUDPSender::ZarnUDPSender_SendStr(FString ToSend)
 {
 	if (SenderSocket == nullptr)

@@ -91,7 +91,8 @@ namespace
 	// A sender that a running game opened is not the tests' to take.
 	bool SenderIsFree(FAutomationTestBase& Test)
 	{
-		return Test.TestFalse(TEXT("the module's sender is free (close the game's sender before running these tests)"), UUDPSender::IsSenderOpen());
+		return Test.TestFalse(
+			TEXT("the module's sender is free (close the game's sender before running these tests)"), UUDPSender::IsSenderOpen());
 	}
 }
 
