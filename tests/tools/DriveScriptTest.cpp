@@ -134,19 +134,21 @@ TEST(DriveScript, OutputContract)
 	TestSupport::FLoopbackReceiver Receiver;
 	const std::string Script = "StartUDPSender Rig \"\" 127.0.0.1 " + std::to_string(Receiver.Port()) + "\n"
 		+ "SetPositionLimit 100,100,50\nSetRotationLimit 10,10,20\nSetSendData -25,12.5,60 3,-4.5,0.01\n"
-		+ "ZarnUDPSender_SendStr hello\nZarnUDPSender_SendStr \"\"\nCloseUDPSender\nZarnUDPSender_SendStr late\n";
+		+ "ZarnUDPSender_SendStr hello\nSetSendData 0,0,0\nZarnUDPSender_SendStr \"\"\nZarnUDPSender_SendStr unreached\n";
 	const FDriveRun Run = Drive({"run", "-"}, Script);
-	EXPECT_EQ(Run.ExitCode, 0);
-	EXPECT_EQ(Run.Out, "StartUDPSender: true\nZarnUDPSender_SendStr: true\nZarnUDPSender_SendStr: false\nZarnUDPSender_SendStr: false\n");
+	EXPECT_EQ(Run.ExitCode, 1) << "a call that fails is work that did not happen";
+	EXPECT_EQ(Run.Out, "StartUDPSender: true\nZarnUDPSender_SendStr: true\nZarnUDPSender_SendStr: false\n");
 	const std::string ZeroBytes = "Socket is valid but the receiver received 0 bytes, make sure it is listening properly!";
 	EXPECT_EQ(Run.Err, "RemoteAddress From Game.ini: [MyUDP] RemoteIP=, RemotePort= 0.000000\n"
 					   "UDP Sender Initialized Successfully!!!\n"
 					   "UDP Send Succcess! INFO Sent =  hello\n"
 					   "LogTemp: Error: " + ZeroBytes + "\n" + ZeroBytes + "\n"
-					   "LogVelomarSixAxis: Warning: No sender socket\n"
-					   "No sender socket\n");
+					   "velomar-drive: line 7: ZarnUDPSender_SendStr failed (see the message above); the run stops here\n");
 	EXPECT_EQ(Receiver.Receive(), TestSupport::BytesOf("x00128y-0256z01024u-0460v00307w00000"));
 	EXPECT_EQ(Receiver.Receive(), TestSupport::BytesOf("hello"));
+	EXPECT_EQ(Receiver.Receive(), TestSupport::BytesOf(Neutral));
+	EXPECT_EQ(Receiver.Receive(), TestSupport::BytesOf(Neutral)) << "the sender left open is closed with a final neutral command";
+	EXPECT_FALSE(Receiver.Receive(std::chrono::milliseconds(50)));
 }
 
 TEST(DriveScript, ScriptFileAndProjectDirectory)
@@ -178,7 +180,7 @@ TEST(DriveWave, SendsPacedCommandsAndEndsAtNeutral)
 	const FDriveRun Run = Drive({"wave", "--ip", "127.0.0.1", "--port", std::to_string(Receiver.Port()), "--limits", "100,100,50,10,10,20",
 		"--axis", "move.Z", "--amplitude", "40", "--frequency", "2", "--seconds", "0.4", "--rate", "50"});
 	EXPECT_EQ(Run.ExitCode, 0) << Run.Err;
-	EXPECT_NE(Run.Out.find("motion commands in"), std::string::npos) << Run.Out;
+	EXPECT_NE(Run.Out.find("motion commands, 0 failed, in"), std::string::npos) << Run.Out;
 	const std::vector<std::string> Received = DrainTexts(Receiver);
 	ASSERT_GE(Received.size(), 15u);
 	EXPECT_EQ(Received.front(), Neutral) << "eases in from neutral";
@@ -211,7 +213,8 @@ TEST(DriveWave, StoppingEarlyEasesBackToNeutral)
 		{}, &Stop);
 	Stopper.join();
 	EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(5)) << "a 30 s wave ends soon after the stop";
-	EXPECT_NE(Run.Out.find("(stopped early, eased back to neutral)"), std::string::npos) << Run.Out;
+	EXPECT_EQ(Run.ExitCode, 130);
+	EXPECT_NE(Run.Out.find("(stopped by a signal, eased back to neutral)"), std::string::npos) << Run.Out;
 	const std::vector<std::string> Received = DrainTexts(Receiver);
 	ASSERT_GE(Received.size(), 3u);
 	EXPECT_EQ(Received.back(), Neutral);

@@ -1,3 +1,4 @@
+#include "ExitCodes.h"
 #include "MonitorApp.h"
 #include "TestSupport.h"
 
@@ -132,7 +133,7 @@ TEST(Monitor, BindFailuresAreClearAndExitWith2)
 		std::ostringstream Out;
 		std::ostringstream Err;
 		const std::atomic<bool> Stop{true};
-		EXPECT_EQ(MonitorMain(static_cast<int>(Argv.size()), Argv.data(), Out, Err, Stop, false), ExitUserError) << Case.Message;
+		EXPECT_EQ(MonitorMain(static_cast<int>(Argv.size()), Argv.data(), Out, Err, Stop, false), ExitCode::BadInput) << Case.Message;
 		EXPECT_NE(Err.str().find(Case.Message), std::string::npos) << Err.str();
 	}
 }

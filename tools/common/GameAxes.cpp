@@ -16,25 +16,25 @@ namespace Velomar
 			return static_cast<double>(Value) * std::fabs(Limit) / FullScale;
 		}
 
+		// Exactly Count numbers: a missing or an extra one is an error, never dropped.
 		std::optional<std::vector<double>> ParseList(std::string_view Text, std::size_t Count)
 		{
 			std::vector<double> Values;
-			while (Values.size() < Count)
+			while (true)
 			{
 				const std::size_t Comma = Text.find(',');
 				const std::optional<double> Value = ParseNumber(Text.substr(0, Comma));
-				if (!Value)
+				if (!Value || Values.size() == Count)
 				{
 					return std::nullopt;
 				}
 				Values.push_back(*Value);
 				if (Comma == std::string_view::npos)
 				{
-					break;
+					return Values.size() == Count ? std::optional(Values) : std::nullopt;
 				}
 				Text.remove_prefix(Comma + 1);
 			}
-			return Values.size() == Count && Text.find(',') == std::string_view::npos ? std::optional(Values) : std::nullopt;
 		}
 	}
 

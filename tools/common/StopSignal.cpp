@@ -1,6 +1,8 @@
 #include "StopSignal.h"
 
+#include <algorithm>
 #include <csignal>
+#include <thread>
 
 namespace Velomar
 {
@@ -17,8 +19,27 @@ namespace Velomar
 
 	const std::atomic<bool>& InstallStopSignals()
 	{
-		std::signal(SIGINT, RequestStop);
-		std::signal(SIGTERM, RequestStop);
+		for (const int Signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+		{
+			std::signal(Signal, RequestStop);
+		}
 		return StopRequested;
+	}
+
+	bool SleepUnlessStopped(std::chrono::duration<double> Duration, const std::atomic<bool>& Stop)
+	{
+		// Short slices: a signal must end the wait within a frame, whatever the duration asked.
+		constexpr std::chrono::duration<double> Slice = std::chrono::milliseconds(10);
+		const auto End = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(Duration);
+		while (!Stop.load())
+		{
+			const auto Now = std::chrono::steady_clock::now();
+			if (Now >= End)
+			{
+				return true;
+			}
+			std::this_thread::sleep_for(std::min<std::chrono::duration<double>>(End - Now, Slice));
+		}
+		return false;
 	}
 }

@@ -1,10 +1,15 @@
-// Ctrl-C and SIGTERM ask a tool to stop cleanly (summary printed, platform eased to neutral).
+// Ctrl-C, SIGTERM, SIGHUP (the terminal went away) and SIGPIPE (the reader of our output went
+// away) ask a tool to stop cleanly: summary printed, platform eased to neutral.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 
 namespace Velomar
 {
-	// Installs the handlers once; the flag turns true when either signal arrives.
+	// Installs the handlers once; the flag turns true when any of the signals arrives.
 	const std::atomic<bool>& InstallStopSignals();
+
+	// Sleeps for Duration, or less when Stop turns true; returns false when stopped.
+	bool SleepUnlessStopped(std::chrono::duration<double> Duration, const std::atomic<bool>& Stop);
 }

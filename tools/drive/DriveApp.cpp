@@ -3,12 +3,14 @@
 #include "BlueprintFunctions.h"
 #include "Demo.h"
 #include "DriveSession.h"
+#include "ExitCodes.h"
 #include "Motion.h"
 #include "MotionRun.h"
 #include "Script.h"
 #include "StandIn/ProjectDir.h"
 #include "StandIn/Utf8.h"
 #include "UdpReceiver.h"
+#include "UserText.h"
 
 #include <CLI/CLI.hpp>
 
@@ -43,6 +45,11 @@ namespace Velomar
 			}
 		}
 
+		// CLI11's ranges let NaN through (every comparison with it is false): numbers are checked finite first.
+		const CLI::Validator Finite(
+			[](const std::string& Text) { return ParseNumber(Text) ? std::string() : "a finite number is needed, not '" + Printable(Text) + "'"; },
+			"FINITE");
+
 		struct FMotionCommandOptions
 		{
 			std::string Ip = "192.168.1.101";
@@ -50,6 +57,7 @@ namespace Velomar
 			std::string IPConfig;
 			std::string Limits;
 			double RateHz = 50.0;
+			bool bAllowClipping = false;
 		};
 
 		void AddSenderOptions(CLI::App& Command, FMotionCommandOptions& Options)
@@ -58,7 +66,8 @@ namespace Velomar
 			Command.add_option("--port", Options.Port, "the controller's UDP port (RemotePort)")->capture_default_str();
 			Command.add_option("--ipconfig", Options.IPConfig, "the IP configuration file under the project's Content folder (IPConfig)");
 			Command.add_option("--limits", Options.Limits, "PX,PY,PZ,RX,RY,RZ: position limits (mm) and rotation limits (deg)")->required();
-			Command.add_option("--rate", Options.RateHz, "commands per second")->capture_default_str()->check(CLI::Range(1.0, 1000.0));
+			Command.add_option("--rate", Options.RateHz, "commands per second, 1 to 1000")->capture_default_str()->check(Finite)->check(CLI::Range(1.0, 1000.0));
+			Command.add_flag("--allow-clipping", Options.bAllowClipping, "hold motion beyond a limit at the limit instead of refusing it");
 		}
 
 		FSenderOptions ToSenderOptions(const FMotionCommandOptions& Options)
@@ -91,9 +100,9 @@ namespace Velomar
 		AddSenderOptions(*Wave, WaveOptions);
 		Wave->add_option("--axis", WaveShape.Axis, "move.X|move.Y|move.Z|rotate.X|rotate.Y|rotate.Z")->required()->check(
 			[](const std::string& Axis) { return IsWaveAxis(Axis) ? std::string() : "the axis is one of move.X .. rotate.Z"; });
-		Wave->add_option("--amplitude", WaveShape.Amplitude, "peak value, mm or deg")->required();
-		Wave->add_option("--frequency", WaveShape.FrequencyHz, "Hz")->required()->check(CLI::NonNegativeNumber);
-		Wave->add_option("--seconds", WaveSeconds, "how long")->required()->check(CLI::PositiveNumber);
+		Wave->add_option("--amplitude", WaveShape.Amplitude, "peak value, mm or deg")->required()->check(Finite);
+		Wave->add_option("--frequency", WaveShape.FrequencyHz, "Hz, 0 to 100")->required()->check(Finite)->check(CLI::Range(0.0, 100.0));
+		Wave->add_option("--seconds", WaveSeconds, "how long, up to a day")->required()->check(Finite)->check(CLI::Range(0.001, 86400.0));
 
 		CLI::App* const Profile = App.add_subcommand("profile", "play a CSV motion profile: time, move X Y Z, rotate X Y Z, optional brake");
 		FMotionCommandOptions ProfileOptions;
@@ -125,32 +134,37 @@ namespace Velomar
 			{
 				if (ScriptPath == "-")
 				{
-					return RunScript(In, Out, Err);
+					return RunScript(In, Out, Err, Stop);
 				}
 				std::ifstream Script(ScriptPath);
 				if (!Script)
 				{
-					throw FUserError("cannot read the script " + ScriptPath + ": check the path");
+					throw FUserError("cannot read the script " + Printable(ScriptPath) + ": check the path");
 				}
-				return RunScript(Script, Out, Err);
+				return RunScript(Script, Out, Err, Stop);
 			}
+			const auto Drive = [&](const FMotionCommandOptions& Options, const FMotionRun& Motion) {
+				const FSenderOptions Sender = ToSenderOptions(Options);
+				CheckAgainstLimits(Motion, Sender.Limits);
+				return RunMotion(Sender, Motion, Out, Err, Stop, Session);
+			};
 			if (Wave->parsed())
 			{
-				return RunMotion(ToSenderOptions(WaveOptions), FMotionRun{[&](double T) { return WaveShape.Sample(T); }, WaveSeconds, WaveOptions.RateHz},
-					Out, Err, Stop);
+				return Drive(WaveOptions, FMotionRun{[&](double T) { return WaveShape.Sample(T); }, WaveSeconds, WaveOptions.RateHz, WaveShape.Peak(),
+											  WaveOptions.bAllowClipping});
 			}
 			const FProfile Loaded = FProfile::Load(ProfilePath);
-			return RunMotion(ToSenderOptions(ProfileOptions),
-				FMotionRun{[&](double T) { return Loaded.Sample(T); }, Loaded.Duration(), ProfileOptions.RateHz}, Out, Err, Stop);
+			return Drive(ProfileOptions, FMotionRun{[&](double T) { return Loaded.Sample(T); }, Loaded.Duration(), ProfileOptions.RateHz, Loaded.Peak(),
+											 ProfileOptions.bAllowClipping});
 		}
 		catch (const CLI::ParseError& Error)
 		{
-			return App.exit(Error, Out, Err) == 0 ? 0 : 2;
+			return App.exit(Error, Out, Err) == 0 ? ExitCode::Done : ExitCode::BadInput;
 		}
 		catch (const FUserError& Error)
 		{
-			Err << "velomar-drive: " << Error.what() << "\n";
-			return 2;
+			Err << "velomar-drive: " << Error.what() << "; nothing was sent\n";
+			return ExitCode::BadInput;
 		}
 	}
 }

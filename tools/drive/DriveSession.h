@@ -1,12 +1,15 @@
 // Where the plug-in's diagnostics go while velomar-drive runs: each on-screen message
 // as one line holding exactly its text (red on a terminal), each log line as
-// "Category: Verbosity: Text", both on Err.
+// "Category: Verbosity: Text", both on Err. A line that repeats the one before it on its
+// stream is counted, not printed again: a wave with nobody listening says so once.
 #pragma once
 
 #include "StandIn/LogOutput.h"
 #include "StandIn/ScopedEngine.h"
 
+#include <cstdint>
 #include <ostream>
+#include <string>
 
 namespace Velomar
 {
@@ -14,9 +17,27 @@ namespace Velomar
 	{
 	public:
 		FDriveSession(std::ostream& Err, bool bColour);
+		~FDriveSession();
+		FDriveSession(const FDriveSession&) = delete;
+		FDriveSession& operator=(const FDriveSession&) = delete;
+
+		// On-screen messages so far: every failed send shows one, a good one shows none.
+		std::uint64_t ScreenMessageCount() const { return Screen.Count; }
 
 	private:
+		struct FStream
+		{
+			std::string Last;
+			std::uint64_t Repeats = 0;
+			std::uint64_t Count = 0;
+		};
+		void Write(FStream& Stream, const std::string& Text, bool bColour);
+		void FlushRepeats(FStream& Stream);
+
+		std::ostream& Err;
+		FStream Screen;
+		FStream Log;
 		StandIn::FScopedEngine Engine;
-		StandIn::FScopedLogOutput Log;
+		StandIn::FScopedLogOutput LogOutput;
 	};
 }

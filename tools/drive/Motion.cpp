@@ -14,11 +14,6 @@ namespace Velomar
 	{
 		constexpr const char* WaveAxes[] = {"move.X", "move.Y", "move.Z", "rotate.X", "rotate.Y", "rotate.Z"};
 
-		double SmoothStep(double Fraction)
-		{
-			const double Clamped = std::clamp(Fraction, 0.0, 1.0);
-			return Clamped * Clamped * (3.0 - 2.0 * Clamped);
-		}
 
 		FVector3 Lerp(const FVector3& A, const FVector3& B, double Fraction)
 		{
@@ -43,6 +38,31 @@ namespace Velomar
 		}
 	}
 
+	double SmoothStep(double Fraction)
+	{
+		const double Clamped = std::clamp(Fraction, 0.0, 1.0);
+		return Clamped * Clamped * (3.0 - 2.0 * Clamped);
+	}
+
+	FMotionSample FWave::Peak() const
+	{
+		return OnAxis(Axis, std::fabs(Amplitude));
+	}
+
+	FMotionSample FProfile::Peak() const
+	{
+		FMotionSample Out;
+		const auto Widen = [](FVector3& Peak, const FVector3& V) {
+			Peak = {std::max(Peak.X, std::fabs(V.X)), std::max(Peak.Y, std::fabs(V.Y)), std::max(Peak.Z, std::fabs(V.Z))};
+		};
+		for (const FRow& Row : Rows)
+		{
+			Widen(Out.Move, Row.Pose.Move);
+			Widen(Out.Rotate, Row.Pose.Rotate);
+		}
+		return Out;
+	}
+
 	bool IsWaveAxis(const std::string& Axis)
 	{
 		return std::find(std::begin(WaveAxes), std::end(WaveAxes), Axis) != std::end(WaveAxes);
@@ -50,7 +70,11 @@ namespace Velomar
 
 	FMotionSample FWave::Sample(double Seconds) const
 	{
-		const double Value = Amplitude * std::sin(2.0 * std::numbers::pi * FrequencyHz * Seconds);
+		return OnAxis(Axis, Amplitude * std::sin(2.0 * std::numbers::pi * FrequencyHz * Seconds));
+	}
+
+	FMotionSample OnAxis(const std::string& Axis, double Value)
+	{
 		FMotionSample Out;
 		double* const Components[] = {&Out.Move.X, &Out.Move.Y, &Out.Move.Z, &Out.Rotate.X, &Out.Rotate.Y, &Out.Rotate.Z};
 		for (std::size_t Index = 0; Index < std::size(WaveAxes); ++Index)

@@ -25,6 +25,8 @@ namespace Velomar
 		double FrequencyHz = 0.0;
 
 		FMotionSample Sample(double Seconds) const;
+		// |Amplitude| on its axis, 0 elsewhere.
+		FMotionSample Peak() const;
 	};
 
 	// Rows of time, move X Y Z, rotate X Y Z and an optional brake (0/1), linearly interpolated.
@@ -37,6 +39,8 @@ namespace Velomar
 
 		FMotionSample Sample(double Seconds) const;
 		double Duration() const { return Rows.empty() ? 0.0 : Rows.back().Time; }
+		// The largest magnitude of each input over all rows.
+		FMotionSample Peak() const;
 
 	private:
 		struct FRow
@@ -48,6 +52,11 @@ namespace Velomar
 	};
 
 	bool IsWaveAxis(const std::string& Axis);
+	// Value on the named input ("move.X" .. "rotate.Z"), 0 on the others.
+	FMotionSample OnAxis(const std::string& Axis, double Value);
+
+	// 0 to 1 over Fraction 0 to 1, flat at both ends.
+	double SmoothStep(double Fraction);
 
 	// 0 at neutral, 1 at full motion: a smooth ramp over Ease seconds at the start, before
 	// Duration ends, and after StopAt when stopped early.

@@ -1,39 +1,115 @@
 #include "MotionRun.h"
 
 #include "AxisCommand.h"
+#include "DriveSession.h"
+#include "ExitCodes.h"
 #include "Pacing.h"
 #include "StandIn/Utf8.h"
 #include "UDPSender.h"
+#include "UdpReceiver.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cmath>
 #include <thread>
 
 namespace Velomar
 {
 	namespace
 	{
+		constexpr double EaseOutSeconds = 1.0;
+		constexpr double EaseOutRateHz = 50.0;
+
 		FVector ToEngine(const FVector3& V)
 		{
 			return FVector(V.X, V.Y, V.Z);
 		}
 
-		std::string Report(const FPacer& Pacer, double Seconds, double RateHz)
+		double ClampTo(double Value, double Limit)
 		{
-			char Line[256];
-			std::snprintf(Line, sizeof(Line), "sent %llu motion commands in %.2f s: %.2f Hz achieved (target %.2f Hz), worst lateness %.3f ms, %llu deadlines skipped",
-				static_cast<unsigned long long>(Pacer.SentCount()), Seconds, Seconds > 0.0 ? static_cast<double>(Pacer.SentCount()) / Seconds : 0.0,
-				RateHz, Pacer.WorstLatenessMilliseconds(), static_cast<unsigned long long>(Pacer.SkippedCount()));
-			return Line;
+			const double Magnitude = std::fabs(Limit);
+			return std::clamp(Value, -Magnitude, Magnitude);
+		}
+
+		FVector3 Clamped(const FVector3& V, const FVector3& Limit)
+		{
+			return {ClampTo(V.X, Limit.X), ClampTo(V.Y, Limit.Y), ClampTo(V.Z, Limit.Z)};
+		}
+
+		FVector Clamped(const FVector& V, const FVector& Limit)
+		{
+			return FVector(ClampTo(V.X, Limit.X), ClampTo(V.Y, Limit.Y), ClampTo(V.Z, Limit.Z));
+		}
+
+		// What the encoder will send, so that easing scales the motion the platform really makes.
+		FMotionSample ClampedToLimits(const FMotionSample& Sample, const FGameLimits& Limits)
+		{
+			return FMotionSample{Clamped(Sample.Move, Limits.Position), Clamped(Sample.Rotate, Limits.Rotation), Sample.Brake};
+		}
+
+		void CheckComponent(const char* Name, double Peak, double Limit, bool bAllowClipping)
+		{
+			if (Peak == 0.0)
+			{
+				return;
+			}
+			if (Limit == 0.0)
+			{
+				throw FUserError(fmt::format("{} asks {} but its limit is 0, which holds the axis at neutral: give it a limit in --limits", Name, Peak));
+			}
+			if (Peak > std::fabs(Limit) && !bAllowClipping)
+			{
+				throw FUserError(fmt::format("{} asks up to {} but its limit is {}: lower the motion, raise the limit, or pass --allow-clipping to hold it at the limit",
+					Name, Peak, std::fabs(Limit)));
+			}
+		}
+
+		std::string Report(const FPacer& Pacer, std::uint64_t Failed, double Seconds, double RateHz)
+		{
+			const std::uint64_t Attempted = Pacer.SentCount();
+			return fmt::format("sent {} motion commands, {} failed, in {:.2f} s: {:.2f} Hz achieved (target {:.2f} Hz), worst lateness {:.3f} ms, {} deadlines skipped",
+				Attempted - Failed, Failed, Seconds, Seconds > 0.0 ? static_cast<double>(Attempted) / Seconds : 0.0, RateHz,
+				Pacer.WorstLatenessMilliseconds(), Pacer.SkippedCount());
 		}
 	}
 
-	int RunMotion(const FSenderOptions& Sender, const FMotionRun& Run, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop)
+	void CheckAgainstLimits(const FMotionRun& Run, const FGameLimits& Limits)
+	{
+		const FMotionSample& Peak = Run.Peak;
+		CheckComponent("move.X", Peak.Move.X, Limits.Position.X, Run.bAllowClipping);
+		CheckComponent("move.Y", Peak.Move.Y, Limits.Position.Y, Run.bAllowClipping);
+		CheckComponent("move.Z", Peak.Move.Z, Limits.Position.Z, Run.bAllowClipping);
+		CheckComponent("rotate.X", Peak.Rotate.X, Limits.Rotation.X, Run.bAllowClipping);
+		CheckComponent("rotate.Y", Peak.Rotate.Y, Limits.Rotation.Y, Run.bAllowClipping);
+		CheckComponent("rotate.Z", Peak.Rotate.Z, Limits.Rotation.Z, Run.bAllowClipping);
+	}
+
+	void EaseToNeutralAndClose(const FPose& Pose)
+	{
+		const FVector Move = Clamped(Pose.Move, UAxisCommand::GetPositionLimit());
+		const FVector Rotate = Clamped(Pose.Rotate, UAxisCommand::GetRotationLimit());
+		const bool bAtNeutral = Move == FVector(0.0, 0.0, 0.0) && Rotate == FVector(0.0, 0.0, 0.0);
+		const int Steps = bAtNeutral ? 0 : static_cast<int>(EaseOutSeconds * EaseOutRateHz);
+		const auto Start = std::chrono::steady_clock::now();
+		for (int Step = 1; Step < Steps; ++Step)
+		{
+			std::this_thread::sleep_until(Start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(Step / EaseOutRateHz)));
+			const double Remaining = 1.0 - SmoothStep(static_cast<double>(Step) / Steps);
+			UAxisCommand::SetSendData(FVector(Move.X * Remaining, Move.Y * Remaining, Move.Z * Remaining),
+				FVector(Rotate.X * Remaining, Rotate.Y * Remaining, Rotate.Z * Remaining));
+		}
+		UAxisCommand::SetSendData(FVector(0.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0));
+		UUDPSender::CloseUDPSender();
+	}
+
+	int RunMotion(const FSenderOptions& Sender, const FMotionRun& Run, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop,
+		const FDriveSession& Session)
 	{
 		if (!UUDPSender::StartUDPSender(TEXT("velomar-drive"), StandIn::FromUtf8(Sender.IPConfig), StandIn::FromUtf8(Sender.RemoteIP), Sender.RemotePort))
 		{
 			Err << "velomar-drive: the sender did not start (see the message above); check --ip, --port and --ipconfig\n";
-			return 2;
+			return ExitCode::WorkFailed;
 		}
 		UAxisCommand::SetPositionLimit(ToEngine(Sender.Limits.Position));
 		UAxisCommand::SetRotationLimit(ToEngine(Sender.Limits.Rotation));
@@ -43,6 +119,7 @@ namespace Velomar
 		FPacer Pacer(Start, Run.RateHz);
 		std::optional<double> StopAt;
 		std::optional<bool> Brake;
+		std::uint64_t Failed = 0;
 		double End = Run.Duration;
 		for (std::uint64_t Tick = 0;;)
 		{
@@ -57,20 +134,27 @@ namespace Velomar
 			{
 				break;
 			}
-			const FMotionSample Sample = Scaled(Run.Sample(Seconds), Envelope(Seconds, Run.Duration, Ease, StopAt));
+			const FMotionSample Sample = Scaled(ClampedToLimits(Run.Sample(Seconds), Sender.Limits), Envelope(Seconds, Run.Duration, Ease, StopAt));
 			if (Sample.Brake && Sample.Brake != Brake)
 			{
 				Brake = Sample.Brake;
 				UAxisCommand::SetStopData(*Brake);
 			}
+			// A send shows a message only when it fails.
+			const std::uint64_t MessagesBefore = Session.ScreenMessageCount();
 			UAxisCommand::SetSendData(ToEngine(Sample.Move), ToEngine(Sample.Rotate));
+			Failed += Session.ScreenMessageCount() > MessagesBefore ? 1 : 0;
 			Tick = Pacer.Complete(Tick, FPacer::FClock::now());
 		}
-		// Always leave the platform at neutral.
-		UAxisCommand::SetSendData(FVector::ZeroVector, FVector::ZeroVector);
-		UUDPSender::CloseUDPSender();
+		// The envelope has already brought the motion to neutral: this is the final command.
+		EaseToNeutralAndClose(FPose());
 		const double Elapsed = std::chrono::duration<double>(FPacer::FClock::now() - Start).count();
-		Out << Report(Pacer, Elapsed, Run.RateHz) << (StopAt ? " (stopped early, eased back to neutral)" : "") << "\n";
-		return 0;
+		Out << Report(Pacer, Failed, Elapsed, Run.RateHz) << (StopAt ? " (stopped by a signal, eased back to neutral)" : "") << "\n" << std::flush;
+		if (Failed > 0)
+		{
+			Err << "velomar-drive: " << Failed << " of " << Pacer.SentCount() << " motion commands did not go out (see the messages above)\n";
+			return ExitCode::WorkFailed;
+		}
+		return StopAt ? ExitCode::Interrupted : ExitCode::Done;
 	}
 }

@@ -2,6 +2,7 @@
 // rate, eases in and out, closes the sender and reports how well the rate was kept.
 #pragma once
 
+#include "CoreMinimal.h"
 #include "GameAxes.h"
 #include "Motion.h"
 
@@ -12,6 +13,8 @@
 
 namespace Velomar
 {
+	class FDriveSession;
+
 	struct FSenderOptions
 	{
 		std::string RemoteIP = "192.168.1.101";
@@ -25,8 +28,28 @@ namespace Velomar
 		std::function<FMotionSample(double)> Sample;
 		double Duration = 0.0;
 		double RateHz = 50.0;
+		// The largest |value| the motion asks of each input, to check against the limits first.
+		FMotionSample Peak;
+		// Motion beyond a limit is clipped at the limit; without this it is refused.
+		bool bAllowClipping = false;
 	};
 
-	// Returns the exit code: 0, or 2 when the sender would not start.
-	int RunMotion(const FSenderOptions& Sender, const FMotionRun& Run, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop);
+	// Refuses (FUserError, nothing sent) motion that asks more than a limit allows, unless
+	// clipping is allowed, and motion on an axis whose limit is zero.
+	void CheckAgainstLimits(const FMotionRun& Run, const FGameLimits& Limits);
+
+	// Returns the exit code: done, the work failed (a send failed or the sender would not
+	// start), or interrupted (eased out first).
+	int RunMotion(const FSenderOptions& Sender, const FMotionRun& Run, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop,
+		const FDriveSession& Session);
+
+	struct FPose
+	{
+		FVector Move = FVector(0.0, 0.0, 0.0);
+		FVector Rotate = FVector(0.0, 0.0, 0.0);
+	};
+
+	// From Pose (as far as the limits in force let it reach) smoothly to neutral, then a final
+	// neutral command, then the sender closed.
+	void EaseToNeutralAndClose(const FPose& Pose);
 }

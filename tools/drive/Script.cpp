@@ -1,18 +1,52 @@
 #include "Script.h"
 
+#include "AxisCommand.h"
+#include "ExitCodes.h"
 #include "GameAxes.h"
+#include "MotionRun.h"
 #include "StandIn/Utf8.h"
+#include "StopSignal.h"
+#include "UDPSender.h"
 #include "UdpReceiver.h"
+#include "UserText.h"
 
 #include <charconv>
+#include <fmt/format.h>
 #include <chrono>
 #include <limits>
-#include <thread>
 
 namespace Velomar
 {
 	namespace
 	{
+		// Longer lines are refused unread: no script line needs more, and a runaway file must not
+		// take the machine's memory before it is refused.
+		constexpr std::size_t MaxLineBytes = 4096;
+		// A day: long enough for any soak, short enough that the duration cannot overflow.
+		constexpr double MaxSleepSeconds = 86400.0;
+
+		// One line, or nothing at the end; throws for a line beyond MaxLineBytes.
+		std::optional<std::string> ReadBoundedLine(std::istream& In, int LineNumber)
+		{
+			std::string Line;
+			char Character = 0;
+			bool bAny = false;
+			while (In.get(Character))
+			{
+				bAny = true;
+				if (Character == '\n')
+				{
+					return Line;
+				}
+				if (Line.size() == MaxLineBytes)
+				{
+					throw FUserError(fmt::format("line {}: longer than {} bytes; a script line holds one call", LineNumber, MaxLineBytes));
+				}
+				Line += Character;
+			}
+			return bAny ? std::optional(Line) : std::nullopt;
+		}
+
 		struct FToken
 		{
 			std::string Text;
@@ -78,7 +112,7 @@ namespace Velomar
 
 		FPinValue ParseValue(const FPin& Pin, const std::string& Text, const std::string& Where)
 		{
-			const std::string Problem = Where + ": pin " + Pin.Name + " (" + std::string(PinTypeName(Pin.Type)) + ") cannot take '" + Text + "': ";
+			const std::string Problem = Where + ": pin " + Pin.Name + " (" + std::string(PinTypeName(Pin.Type)) + ") cannot take '" + Printable(Text) + "': ";
 			switch (Pin.Type)
 			{
 			case EPinType::Vector:
@@ -115,9 +149,9 @@ namespace Velomar
 		FStatement ParseSleep(const std::vector<FToken>& Tokens, const std::string& Where)
 		{
 			const std::optional<double> Seconds = Tokens.size() == 2 ? ParseNumber(Tokens[1].Text) : std::nullopt;
-			if (!Seconds || *Seconds < 0.0 || Tokens[1].PinName)
+			if (!Seconds || *Seconds < 0.0 || *Seconds > MaxSleepSeconds || Tokens[1].PinName)
 			{
-				throw FUserError(Where + ": Sleep takes one number of seconds, 0 or more, for example Sleep 0.5");
+				throw FUserError(Where + ": Sleep takes one number of seconds from 0 to 86400, for example Sleep 0.5");
 			}
 			return FSleepStatement{*Seconds};
 		}
@@ -141,7 +175,7 @@ namespace Velomar
 					}
 					if (PinIndex == Function.Pins.size())
 					{
-						throw FUserError(Where + ": " + Function.Name + " has no pin " + *Token.PinName + " (velomar-drive list shows its pins)");
+						throw FUserError(Where + ": " + Function.Name + " has no pin " + Printable(*Token.PinName) + " (velomar-drive list shows its pins)");
 					}
 					if (Values[PinIndex])
 					{
@@ -150,12 +184,12 @@ namespace Velomar
 				}
 				else if (bNamedSeen)
 				{
-					throw FUserError(Where + ": '" + Token.Text + "' follows a named pin; put positional arguments first");
+					throw FUserError(Where + ": '" + Printable(Token.Text) + "' follows a named pin; put positional arguments first");
 				}
 				else if (PinIndex >= Function.Pins.size())
 				{
 					throw FUserError(Where + ": " + Function.Name + " takes " + std::to_string(Function.Pins.size()) + " argument(s), '"
-						+ Token.Text + "' is one too many");
+						+ Printable(Token.Text) + "' is one too many");
 				}
 				else
 				{
@@ -191,41 +225,81 @@ namespace Velomar
 		const FBlueprintFunction* const Function = FindBlueprintFunction(Tokens[0].Text);
 		if (Function == nullptr)
 		{
-			throw FUserError(Where + ": unknown function '" + Tokens[0].Text + "' (velomar-drive list shows the seven, names are case-sensitive)");
+			throw FUserError(Where + ": unknown function '" + Printable(Tokens[0].Text) + "' (velomar-drive list shows the seven, names are case-sensitive)");
 		}
 		return ParseCall(*Function, Tokens, Where);
 	}
 
-	int RunScript(std::istream& Script, std::ostream& Out, std::ostream& Err)
+	std::vector<FScriptLine> LoadScript(std::istream& Script)
 	{
-		std::string Line;
-		for (int LineNumber = 1; std::getline(Script, Line); ++LineNumber)
+		std::vector<FScriptLine> Lines;
+		int LineNumber = 1;
+		for (std::optional<std::string> Line; (Line = ReadBoundedLine(Script, LineNumber)); ++LineNumber)
 		{
-			std::optional<FStatement> Statement;
-			try
+			if (std::optional<FStatement> Statement = ParseScriptLine(*Line, LineNumber))
 			{
-				Statement = ParseScriptLine(Line, LineNumber);
-			}
-			catch (const FUserError& Error)
-			{
-				Err << "velomar-drive: " << Error.what() << "; the run stops here\n";
-				return 2;
-			}
-			if (!Statement)
-			{
-				continue;
-			}
-			if (const auto* Sleep = std::get_if<FSleepStatement>(&*Statement))
-			{
-				std::this_thread::sleep_for(std::chrono::duration<double>(Sleep->Seconds));
-				continue;
-			}
-			const FCallStatement& Call = std::get<FCallStatement>(*Statement);
-			if (const std::optional<bool> Result = Call.Function->Call(Call.Args))
-			{
-				Out << Call.Function->Name << ": " << (*Result ? "true" : "false") << "\n" << std::flush;
+				Lines.push_back(FScriptLine{LineNumber, std::move(*Statement)});
 			}
 		}
-		return 0;
+		return Lines;
+	}
+
+	int RunScript(std::istream& Script, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop)
+	{
+		std::vector<FScriptLine> Lines;
+		try
+		{
+			Lines = LoadScript(Script);
+		}
+		catch (const FUserError& Error)
+		{
+			Err << "velomar-drive: " << Error.what() << "; nothing was sent\n";
+			return ExitCode::BadInput;
+		}
+		int Result = ExitCode::Done;
+		FPose LastPose;
+		for (const FScriptLine& Line : Lines)
+		{
+			if (Stop.load())
+			{
+				Result = ExitCode::Interrupted;
+				break;
+			}
+			if (const auto* Sleep = std::get_if<FSleepStatement>(&Line.Statement))
+			{
+				if (!SleepUnlessStopped(std::chrono::duration<double>(Sleep->Seconds), Stop))
+				{
+					Result = ExitCode::Interrupted;
+					break;
+				}
+				continue;
+			}
+			const FCallStatement& Call = std::get<FCallStatement>(Line.Statement);
+			if (Call.Function->Name == "SetSendData")
+			{
+				LastPose = FPose{std::get<FVector>(Call.Args[0]), std::get<FVector>(Call.Args[1])};
+			}
+			const std::optional<bool> Called = Call.Function->Call(Call.Args);
+			if (Called)
+			{
+				Out << Call.Function->Name << ": " << (*Called ? "true" : "false") << "\n" << std::flush;
+			}
+			if (Called == false)
+			{
+				Err << "velomar-drive: line " << Line.LineNumber << ": " << Call.Function->Name << " failed (see the message above); the run stops here\n";
+				Result = ExitCode::WorkFailed;
+				break;
+			}
+		}
+		if (Result == ExitCode::Interrupted)
+		{
+			Err << "velomar-drive: stopped by a signal\n";
+		}
+		// However the script ended, a sender it left open does not leave the platform deflected.
+		if (UUDPSender::IsSenderOpen())
+		{
+			EaseToNeutralAndClose(LastPose);
+		}
+		return Result;
 	}
 }

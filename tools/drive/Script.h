@@ -4,6 +4,7 @@
 
 #include "BlueprintFunctions.h"
 
+#include <atomic>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -30,7 +31,17 @@ namespace Velomar
 	// function or pin, a malformed value, too many arguments or an unclosed quote.
 	std::optional<FStatement> ParseScriptLine(const std::string& Line, int LineNumber);
 
-	// Runs the script line by line: results to Out as "Function: true", messages to Err.
-	// A line that does not parse stops the run before it; returns the exit code.
-	int RunScript(std::istream& Script, std::ostream& Out, std::ostream& Err);
+	struct FScriptLine
+	{
+		int LineNumber;
+		FStatement Statement;
+	};
+
+	// The whole script, checked before anything runs. Throws FUserError naming the first bad line.
+	std::vector<FScriptLine> LoadScript(std::istream& Script);
+
+	// Checks the whole script, then runs it: results to Out as "Function: true", messages to Err.
+	// A call that returns false, or Stop, ends the run; a sender left open is eased to neutral
+	// and closed. Returns the exit code.
+	int RunScript(std::istream& Script, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop);
 }

@@ -1,6 +1,8 @@
 #include "MonitorApp.h"
 
+#include "ExitCodes.h"
 #include "MonitorView.h"
+#include "UserText.h"
 
 #include <CLI/CLI.hpp>
 
@@ -51,21 +53,47 @@ namespace Velomar
 				Record << FormatCsvRow(Decoded, Datagram, Seconds) << "\n";
 			}
 		}
+
+		// The record reaches the disk at least once a second, so that a crash or a power cut
+		// loses little, and a write that fails is seen at once.
+		class FRecordFile
+		{
+		public:
+			bool Open(const std::string& Path)
+			{
+				File.open(Path, std::ios::trunc);
+				File << CsvHeader() << "\n";
+				return Flush();
+			}
+			std::ofstream& Stream() { return File; }
+			bool IsOpen() const { return File.is_open(); }
+			bool FlushIfDue(FClock::time_point Now)
+			{
+				return Now - LastFlush < std::chrono::seconds(1) ? static_cast<bool>(File) : Flush();
+			}
+			bool Flush()
+			{
+				LastFlush = FClock::now();
+				File.flush();
+				return static_cast<bool>(File);
+			}
+
+		private:
+			std::ofstream File;
+			FClock::time_point LastFlush;
+		};
 	}
 
 	int RunMonitor(const FMonitorOptions& Options, FUdpReceiver& Receiver, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop)
 	{
-		std::ofstream Record;
-		if (!Options.RecordPath.empty())
+		FRecordFile Record;
+		if (!Options.RecordPath.empty() && !Record.Open(Options.RecordPath))
 		{
-			Record.open(Options.RecordPath, std::ios::trunc);
-			if (!Record)
-			{
-				Err << "velomar-monitor: cannot write the record file " << Options.RecordPath << ": check the folder exists and is writable\n";
-				return ExitUserError;
-			}
-			Record << CsvHeader() << "\n";
+			Err << "velomar-monitor: cannot write the record file " << Printable(Options.RecordPath)
+				<< ": check the folder exists, is writable and has room\n";
+			return ExitCode::BadInput;
 		}
+		bool bRecordFailed = false;
 
 		FMonitorState State;
 		State.Listening = Receiver.LocalEndpoint().ToString();
@@ -73,12 +101,13 @@ namespace Velomar
 		const bool bView = Options.bTerminal && !Options.bPlain && !Options.bJson;
 		const FClock::time_point Start = FClock::now();
 		FClock::time_point LastDraw;
-		while (!Finished(Options, State, Start, Stop))
+		while (!bRecordFailed && !Finished(Options, State, Start, Stop))
 		{
 			if (const std::optional<FReceivedDatagram> Datagram = Receiver.Receive(std::chrono::milliseconds(50)))
 			{
-				Show(*Datagram, std::chrono::duration<double>(Datagram->At - Start).count(), Options, bView, State, Out, Record);
+				Show(*Datagram, std::chrono::duration<double>(Datagram->At - Start).count(), Options, bView, State, Out, Record.Stream());
 			}
+			bRecordFailed = Record.IsOpen() && !Record.FlushIfDue(FClock::now());
 			if (bView && FClock::now() - LastDraw > std::chrono::milliseconds(50))
 			{
 				LastDraw = FClock::now();
@@ -91,7 +120,13 @@ namespace Velomar
 		}
 		Out << std::flush;
 		(bView ? Out : Err) << FormatSummary(State, std::chrono::duration<double>(FClock::now() - Start).count()) << "\n";
-		return 0;
+		if (bRecordFailed || (Record.IsOpen() && !Record.Flush()))
+		{
+			Err << "velomar-monitor: writing the record file " << Printable(Options.RecordPath)
+				<< " failed (is the disk full?): it holds the rows up to the last second before the failure\n";
+			return ExitCode::WorkFailed;
+		}
+		return ExitCode::Done;
 	}
 
 	int MonitorMain(int Argc, const char* const* Argv, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop, bool bOutIsTerminal)
@@ -102,11 +137,15 @@ namespace Velomar
 		FMonitorOptions Options;
 		App.add_option("--listen", Listen, "ADDR:PORT to receive on (port 0: any free port)")->capture_default_str();
 		App.add_option("--limits", Limits, "PX,PY,PZ,RX,RY,RZ: the game's position (mm) and rotation (deg) limits, to show its own axes");
-		App.add_flag("--plain", Options.bPlain, "one line per datagram instead of the live view");
-		App.add_flag("--json", Options.bJson, "one JSON object per datagram");
+		CLI::Option* const Plain = App.add_flag("--plain", Options.bPlain, "one line per datagram instead of the live view");
+		App.add_flag("--json", Options.bJson, "one JSON object per datagram")->excludes(Plain);
 		App.add_option("--record", Options.RecordPath, "also write every datagram to this CSV file");
-		App.add_option("--count", Options.Count, "stop after this many datagrams of any kind");
-		App.add_option("--seconds", Options.Seconds, "stop after this many seconds")->check(CLI::NonNegativeNumber);
+		App.add_option("--count", Options.Count, "stop after this many datagrams of any kind (1 or more)")->check(CLI::PositiveNumber);
+		// CLI11's ranges let NaN through (every comparison with it is false): finite first.
+		const CLI::Validator Finite(
+			[](const std::string& Text) { return ParseNumber(Text) ? std::string() : "a finite number is needed, not '" + Printable(Text) + "'"; },
+			"FINITE");
+		App.add_option("--seconds", Options.Seconds, "stop after this many seconds (more than 0)")->check(Finite)->check(CLI::PositiveNumber);
 		try
 		{
 			App.parse(Argc, Argv);
@@ -126,12 +165,12 @@ namespace Velomar
 		catch (const CLI::ParseError& Error)
 		{
 			const int Code = App.exit(Error, Out, Err);
-			return Code == 0 ? 0 : ExitUserError;
+			return Code == 0 ? ExitCode::Done : ExitCode::BadInput;
 		}
 		catch (const FUserError& Error)
 		{
 			Err << "velomar-monitor: " << Error.what() << "\n";
-			return ExitUserError;
+			return ExitCode::BadInput;
 		}
 	}
 }

@@ -23,8 +23,6 @@ namespace Velomar
 		double Seconds = 0.0;	 // 0: no limit
 	};
 
-	inline constexpr int ExitUserError = 2;
-
 	// Receives until Count datagrams, Seconds or Stop; returns the exit code.
 	int RunMonitor(const FMonitorOptions& Options, FUdpReceiver& Receiver, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop);
 

@@ -1,0 +1,229 @@
+// Hostile input to the real programs, each row one process: what it exits with, what it says,
+// and that nothing, or only motion eased back to neutral, reached a loopback receiver.
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+	const std::string Neutral = "x00000y00000z00000u00000v00000w00000";
+
+	struct FProcessRun
+	{
+		int ExitCode = -1;
+		std::string Err;
+	};
+
+	// Runs Program with Args, standard input from InputPath (or /dev/null), standard output to
+	// a pipe that is closed at once when bCloseOut (the reader went away), else to /dev/null.
+	// Signal, when non-zero, is sent after Delay.
+	FProcessRun RunProgram(const std::string& Program, const std::vector<std::string>& Args, const std::string& InputPath, bool bCloseOut,
+		int Signal, std::chrono::milliseconds Delay)
+	{
+		const std::filesystem::path ErrPath = std::filesystem::temp_directory_path() / ("velomar-hostile-" + std::to_string(::getpid()) + ".err");
+		int OutPipe[2] = {-1, -1};
+		if (bCloseOut && ::pipe(OutPipe) != 0)
+		{
+			return {};
+		}
+		const pid_t Child = ::fork();
+		if (Child == 0)
+		{
+			const int In = ::open(InputPath.empty() ? "/dev/null" : InputPath.c_str(), O_RDONLY);
+			const int Out = bCloseOut ? OutPipe[1] : ::open("/dev/null", O_WRONLY);
+			const int Err = ::open(ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+			::dup2(In, 0);
+			::dup2(Out, 1);
+			::dup2(Err, 2);
+			if (bCloseOut)
+			{
+				::close(OutPipe[0]);
+			}
+			std::vector<char*> Argv{const_cast<char*>(Program.c_str())};
+			for (const std::string& Arg : Args)
+			{
+				Argv.push_back(const_cast<char*>(Arg.c_str()));
+			}
+			Argv.push_back(nullptr);
+			::execv(Program.c_str(), Argv.data());
+			::_exit(127);
+		}
+		if (bCloseOut)
+		{
+			::close(OutPipe[0]);
+			::close(OutPipe[1]);
+		}
+		if (Signal != 0)
+		{
+			std::this_thread::sleep_for(Delay);
+			::kill(Child, Signal);
+		}
+		int Status = 0;
+		::waitpid(Child, &Status, 0);
+		std::ifstream ErrFile(ErrPath);
+		FProcessRun Run{WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status),
+			std::string(std::istreambuf_iterator<char>(ErrFile), std::istreambuf_iterator<char>())};
+		std::filesystem::remove(ErrPath);
+		return Run;
+	}
+
+	std::vector<std::string> Drain(TestSupport::FLoopbackReceiver& Receiver)
+	{
+		std::vector<std::string> Texts;
+		while (const std::optional<TestSupport::FBytes> Bytes = Receiver.Receive(std::chrono::milliseconds(100)))
+		{
+			Texts.emplace_back(Bytes->begin(), Bytes->end());
+		}
+		return Texts;
+	}
+
+	// Motion that eases out: the last command is neutral and the one before it is near neutral.
+	bool EndsEasedAtNeutral(const std::vector<std::string>& Received)
+	{
+		std::vector<std::string> Motion;
+		for (const std::string& Text : Received)
+		{
+			if (Text.size() == 36)
+			{
+				Motion.push_back(Text);
+			}
+		}
+		if (Motion.empty() || Motion.back() != Neutral)
+		{
+			return false;
+		}
+		for (std::size_t Field = 0; Motion.size() >= 2 && Field < 6; ++Field)
+		{
+			if (std::abs(std::stoi(Motion[Motion.size() - 2].substr(Field * 6 + 1, 5))) > 64)
+			{
+				return false;
+			}
+		}
+		return true;
+	}
+
+	enum class EReached
+	{
+		Nothing,
+		EasedMotion,
+	};
+
+	struct FHostileCase
+	{
+		const char* Why;
+		std::vector<std::string> Args; // PORT stands for the receiver's port, SCRIPT for the script file
+		std::string Script;
+		int Signal;
+		int ExpectedExit;
+		const char* Said;
+		EReached Reached;
+		bool bCloseOut = false;
+	};
+}
+
+TEST(HostileInput, EveryRowExitsTruthfullyAndLeavesTheRigAtNeutral)
+{
+	const std::string Deflect = "SetPositionLimit 100,100,50\nSetRotationLimit 10,10,20\nStartUDPSender Rig \"\" 127.0.0.1 PORT\nSetSendData 0,0,40 5,0,0\n";
+	const std::vector<std::string> Wave = {"wave", "--ip", "127.0.0.1", "--port", "PORT", "--limits", "100,100,50,10,10,20", "--axis", "move.Z"};
+	const auto WaveWith = [&Wave](std::vector<std::string> More) {
+		std::vector<std::string> Args = Wave;
+		Args.insert(Args.end(), More.begin(), More.end());
+		return Args;
+	};
+	const std::string LongLine = "ZarnUDPSender_SendStr " + std::string(std::size_t{10} * 1024 * 1024, 'a') + "\n";
+	const FHostileCase Cases[] = {
+		{"a typo on the last line", {"run", "SCRIPT"}, Deflect + "SetStopData maybe\n", 0, 2, "line 5: pin isStop", EReached::Nothing},
+		{"an unclosed quote", {"run", "SCRIPT"}, Deflect + "ZarnUDPSender_SendStr \"oops\n", 0, 2, "is not closed", EReached::Nothing},
+		{"a 10 MB line", {"run", "SCRIPT"}, Deflect + LongLine, 0, 2, "longer than 4096 bytes", EReached::Nothing},
+		{"Sleep 1e308", {"run", "SCRIPT"}, Deflect + "Sleep 1e308\n", 0, 2, "Sleep takes one number of seconds from 0 to 86400", EReached::Nothing},
+		{"Sleep nan", {"run", "SCRIPT"}, Deflect + "Sleep nan\n", 0, 2, "Sleep takes", EReached::Nothing},
+		{"a 7th vector value", {"run", "SCRIPT"}, Deflect + "SetSendData 0,0,1,2 0,0,0\n", 0, 2, "write a vector as X,Y,Z", EReached::Nothing},
+		{"control bytes are escaped", {"run", "SCRIPT"}, "Bogus\x1b[2J\n", 0, 2, "unknown function 'Bogus\\x1B[2J'", EReached::Nothing},
+		{"a call that fails", {"run", "SCRIPT"}, "StartUDPSender Rig \"\" 300.1.1.1 PORT\nSetStopData true\n", 0, 1,
+			"line 1: StartUDPSender failed", EReached::Nothing},
+		{"SIGINT in a long Sleep", {"run", "SCRIPT"}, Deflect + "Sleep 1e4\n", SIGINT, 130, "stopped by a signal", EReached::EasedMotion},
+		{"SIGTERM in a long Sleep", {"run", "SCRIPT"}, Deflect + "Sleep 1e4\n", SIGTERM, 130, "stopped by a signal", EReached::EasedMotion},
+		{"SIGHUP in a long Sleep", {"run", "SCRIPT"}, Deflect + "Sleep 1e4\n", SIGHUP, 130, "stopped by a signal", EReached::EasedMotion},
+		{"the reader of the output goes away", {"run", "SCRIPT"}, Deflect + "ZarnUDPSender_SendStr x\nSleep 1e4\n", 0, 130, "stopped by a signal",
+			EReached::EasedMotion, true},
+		{"wave --rate nan", WaveWith({"--amplitude", "10", "--frequency", "1", "--seconds", "1", "--rate", "nan"}), "", 0, 2, "--rate", EReached::Nothing},
+		{"wave --seconds nan", WaveWith({"--amplitude", "10", "--frequency", "1", "--seconds", "nan"}), "", 0, 2, "--seconds", EReached::Nothing},
+		{"wave --frequency nan", WaveWith({"--amplitude", "10", "--frequency", "nan", "--seconds", "1"}), "", 0, 2, "--frequency", EReached::Nothing},
+		{"wave --amplitude inf", WaveWith({"--amplitude", "inf", "--frequency", "1", "--seconds", "1"}), "", 0, 2, "--amplitude", EReached::Nothing},
+		{"wave --amplitude 1e308", WaveWith({"--amplitude", "1e308", "--frequency", "1", "--seconds", "1"}), "", 0, 2, "--allow-clipping",
+			EReached::Nothing},
+		{"a 7th limit", {"wave", "--ip", "127.0.0.1", "--port", "PORT", "--limits", "100,100,50,10,10,20,30", "--axis", "move.Z", "--amplitude", "1",
+							"--frequency", "1", "--seconds", "1"},
+			"", 0, 2, "--limits takes six numbers", EReached::Nothing},
+		{"a zero limit on the driven axis", {"wave", "--ip", "127.0.0.1", "--port", "PORT", "--limits", "100,100,0,10,10,20", "--axis", "move.Z",
+												"--amplitude", "1", "--frequency", "1", "--seconds", "1"},
+			"", 0, 2, "its limit is 0", EReached::Nothing},
+		{"SIGTERM mid-wave", WaveWith({"--amplitude", "40", "--frequency", "0.5", "--seconds", "30"}), "", SIGTERM, 130, "", EReached::EasedMotion},
+	};
+	const TestSupport::FScopedProjectDir Folder;
+	const std::string ScriptPath = (Folder.Root() / "script.txt").string();
+	for (const FHostileCase& Case : Cases)
+	{
+		TestSupport::FLoopbackReceiver Receiver;
+		const std::string Port = std::to_string(Receiver.Port());
+		std::vector<std::string> Args = Case.Args;
+		for (std::string& Arg : Args)
+		{
+			Arg = Arg == "PORT" ? Port : Arg == "SCRIPT" ? ScriptPath : Arg;
+		}
+		std::string Script = Case.Script;
+		if (const std::size_t At = Script.find("PORT"); At != std::string::npos)
+		{
+			Script.replace(At, 4, Port);
+		}
+		std::ofstream(ScriptPath, std::ios::binary) << Script;
+		const FProcessRun Run = RunProgram(VELOMAR_DRIVE_BINARY, Args, "", Case.bCloseOut, Case.Signal, std::chrono::milliseconds(700));
+		const std::vector<std::string> Received = Drain(Receiver);
+		EXPECT_EQ(Run.ExitCode, Case.ExpectedExit) << Case.Why << "\n" << TestSupport::ToUtf8(StandIn::FromUtf8(Run.Err.substr(0, 2000)));
+		EXPECT_NE(Run.Err.find(Case.Said), std::string::npos) << Case.Why << ": " << Run.Err.substr(0, 2000);
+		if (Case.Reached == EReached::Nothing)
+		{
+			EXPECT_TRUE(Received.empty()) << Case.Why << ": " << Received.size() << " datagrams, the first " << Received.front();
+		}
+		else
+		{
+			EXPECT_TRUE(EndsEasedAtNeutral(Received)) << Case.Why << ": " << (Received.empty() ? "nothing" : Received.back());
+		}
+	}
+}
+
+TEST(HostileInput, MonitorOptionsAndAFullDisk)
+{
+	const struct
+	{
+		const char* Why;
+		std::vector<std::string> Args;
+		int ExpectedExit;
+		const char* Said;
+	} Cases[] = {
+		{"--seconds nan", {"--listen", "127.0.0.1:0", "--seconds", "nan"}, 2, "--seconds"},
+		{"--count -1", {"--listen", "127.0.0.1:0", "--count", "-1"}, 2, "--count"},
+		{"--plain --json", {"--listen", "127.0.0.1:0", "--plain", "--json", "--seconds", "0.2"}, 2, "excludes"},
+		{"a 7th limit", {"--listen", "127.0.0.1:0", "--limits", "1,1,1,1,1,1,1", "--seconds", "0.2"}, 2, "--limits takes six numbers"},
+		{"a record on a full disk", {"--listen", "127.0.0.1:0", "--record", "/dev/full", "--seconds", "0.2", "--plain"}, 2, "has room"},
+	};
+	for (const auto& Case : Cases)
+	{
+		const FProcessRun Run = RunProgram(VELOMAR_MONITOR_BINARY, Case.Args, "", false, 0, std::chrono::milliseconds(0));
+		EXPECT_EQ(Run.ExitCode, Case.ExpectedExit) << Case.Why << "\n" << Run.Err;
+		EXPECT_NE(Run.Err.find(Case.Said), std::string::npos) << Case.Why << ": " << Run.Err;
+	}
+}
