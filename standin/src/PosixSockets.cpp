@@ -92,7 +92,7 @@ namespace
 		{
 			char Text[INET6_ADDRSTRLEN] = {};
 			::inet_ntop(Family, RawAddress, Text, sizeof(Text));
-			const FString Address(Text);
+			FString Address(Text);
 			if (!bAppendPort)
 			{
 				return Address;
