@@ -38,12 +38,35 @@ namespace Velomar
 		}
 	}
 
+	std::size_t FindGameInput(std::string_view Name)
+	{
+		std::size_t Input = 0;
+		while (Input < GameInputs.size() && GameInputs[Input].Name != Name)
+		{
+			++Input;
+		}
+		return Input;
+	}
+
+	std::array<double, 6> Components(const FVector3& Move, const FVector3& Rotate)
+	{
+		return {Move.X, Move.Y, Move.Z, Rotate.X, Rotate.Y, Rotate.Z};
+	}
+
+	FGamePose FromComponents(const std::array<double, 6>& Values)
+	{
+		return FGamePose{{Values[0], Values[1], Values[2]}, {Values[3], Values[4], Values[5]}};
+	}
+
 	FGamePose ToGamePose(const std::array<int, 6>& Axes, const FGameLimits& Limits)
 	{
-		return FGamePose{
-			{Physical(Axes[1], Limits.Position.X), Physical(Axes[0], Limits.Position.Y), Physical(Axes[2], Limits.Position.Z)},
-			{Physical(Axes[4], Limits.Rotation.X), Physical(Axes[3], Limits.Rotation.Y), Physical(Axes[5], Limits.Rotation.Z)},
-		};
+		const std::array<double, 6> Limit = Components(Limits.Position, Limits.Rotation);
+		std::array<double, 6> Values{};
+		for (std::size_t Input = 0; Input < GameInputs.size(); ++Input)
+		{
+			Values[Input] = Physical(Axes[GameInputs[Input].WireField], Limit[Input]);
+		}
+		return FromComponents(Values);
 	}
 
 	std::optional<double> ParseNumber(std::string_view Text)

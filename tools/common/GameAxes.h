@@ -1,9 +1,9 @@
-// The game's own axes (move and rotate, as passed to the plug-in) from the six wire
-// fields, given the limits that the game set. x carries move.Y and y carries move.X;
-// u carries rotate.Y and v carries rotate.X.
+// The game's own axes (move and rotate, as passed to the plug-in) and the wire field that
+// carries each: the one table that the decoder's readers, the live view and the demo share.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +28,42 @@ namespace Velomar
 		FVector3 Move;
 		FVector3 Rotate;
 	};
+
+	struct FGameInput
+	{
+		std::string_view Name;
+		std::string_view Unit;
+		std::size_t WireField; // 0..5: x, y, z, u, v, w
+	};
+
+	// In the game's order: move X, Y, Z, then rotate X, Y, Z. x carries move.Y and y move.X;
+	// u carries rotate.Y and v rotate.X.
+	inline constexpr std::array<FGameInput, 6> GameInputs{{
+		{"move.X", "mm", 1},
+		{"move.Y", "mm", 0},
+		{"move.Z", "mm", 2},
+		{"rotate.X", "deg", 4},
+		{"rotate.Y", "deg", 3},
+		{"rotate.Z", "deg", 5},
+	}};
+
+	// The index into GameInputs of the input that wire field Field carries.
+	constexpr std::size_t InputOfWireField(std::size_t Field)
+	{
+		std::size_t Input = 0;
+		while (Input < GameInputs.size() && GameInputs[Input].WireField != Field)
+		{
+			++Input;
+		}
+		return Input;
+	}
+
+	// The index into GameInputs of the named input, or GameInputs.size().
+	std::size_t FindGameInput(std::string_view Name);
+
+	// Move and rotate as six numbers in GameInputs' order, and back.
+	std::array<double, 6> Components(const FVector3& Move, const FVector3& Rotate);
+	FGamePose FromComponents(const std::array<double, 6>& Values);
 
 	FGamePose ToGamePose(const std::array<int, 6>& Axes, const FGameLimits& Limits);
 

@@ -1,6 +1,6 @@
 #include "WireDecoder.h"
 
-#include <cstdio>
+#include <fmt/format.h>
 
 namespace Velomar
 {
@@ -8,16 +8,7 @@ namespace Velomar
 	{
 		std::string Printable(std::uint8_t Byte)
 		{
-			char Text[16];
-			if (Byte >= 0x20 && Byte < 0x7F)
-			{
-				std::snprintf(Text, sizeof(Text), "'%c'", static_cast<char>(Byte));
-			}
-			else
-			{
-				std::snprintf(Text, sizeof(Text), "byte 0x%02X", Byte);
-			}
-			return Text;
+			return Byte >= 0x20 && Byte < 0x7F ? fmt::format("'{}'", static_cast<char>(Byte)) : fmt::format("byte 0x{:02X}", Byte);
 		}
 
 		FDecodedDatagram Malformed(std::string Reason)
@@ -110,9 +101,7 @@ namespace Velomar
 		std::string Out;
 		for (std::size_t Index = 0; Index < Payload.size() && Index < MaxBytes; ++Index)
 		{
-			char Pair[4];
-			std::snprintf(Pair, sizeof(Pair), Index == 0 ? "%02X" : " %02X", Payload[Index]);
-			Out += Pair;
+			Out += fmt::format("{}{:02X}", Index == 0 ? "" : " ", Payload[Index]);
 		}
 		if (Payload.size() > MaxBytes)
 		{

@@ -7,9 +7,10 @@
 #include "UdpReceiver.h"
 #include "WireDecoder.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 #include <string>
 #include <thread>
@@ -19,20 +20,6 @@ namespace Velomar
 	namespace
 	{
 		const FGameLimits DemoLimits{{100.0, 100.0, 50.0}, {10.0, 10.0, 20.0}};
-
-		struct FInputAxis
-		{
-			const char* Name;
-			const char* Unit;
-			std::size_t Component; // 0..2 move X, Y, Z; 3..5 rotate X, Y, Z
-		};
-		constexpr FInputAxis InputAxes[] = {{"move.X", "mm", 0}, {"move.Y", "mm", 1}, {"move.Z", "mm", 2}, {"rotate.X", "deg", 3},
-			{"rotate.Y", "deg", 4}, {"rotate.Z", "deg", 5}};
-
-		std::array<double, 6> Components(const FVector3& Move, const FVector3& Rotate)
-		{
-			return {Move.X, Move.Y, Move.Z, Rotate.X, Rotate.Y, Rotate.Z};
-		}
 
 		double LimitOf(std::size_t Component)
 		{
@@ -103,10 +90,10 @@ namespace Velomar
 			std::uint16_t Port() const { return Receiver.LocalEndpoint().Port; }
 
 			// Sends one pose and checks what arrives; prints a row when bShow.
-			void Pose(const FInputAxis& Input, double Value, bool bShow)
+			void Pose(std::size_t Input, double Value, bool bShow)
 			{
 				std::array<double, 6> Asked{};
-				Asked[Input.Component] = Value;
+				Asked[Input] = Value;
 				UAxisCommand::SetSendData(FVector(Asked[0], Asked[1], Asked[2]), FVector(Asked[3], Asked[4], Asked[5]));
 				const std::optional<FReceivedDatagram> Datagram = Receiver.Receive(std::chrono::milliseconds(1000));
 				const FDecodedDatagram Decoded = Datagram ? DecodeDatagram(Datagram->Payload) : FDecodedDatagram{};
@@ -118,13 +105,13 @@ namespace Velomar
 					if (Datagram && Decoded.Kind == EDatagramKind::Motion)
 					{
 						const FGamePose Pose = ToGamePose(Decoded.Axes, DemoLimits);
-						Received = WireFields(Decoded.Axes) + " -> " + Format(Components(Pose.Move, Pose.Rotate)[Input.Component]) + " " + Input.Unit;
+						Received = WireFields(Decoded.Axes) + " -> " + Format(Components(Pose.Move, Pose.Rotate)[Input]) + " " + std::string(GameInputs[Input].Unit);
 					}
 					else if (Datagram)
 					{
 						Received = "malformed: " + Decoded.Reason;
 					}
-					Out << "  " << Pad(Input.Name, 9) << Pad(Format(Value) + " " + Input.Unit, 14) << Pad(Received, 36)
+					Out << "  " << Pad(std::string(GameInputs[Input].Name), 9) << Pad(Format(Value) + " " + std::string(GameInputs[Input].Unit), 14) << Pad(Received, 36)
 						<< (bMatched ? "ok" : "MISMATCH") << "\n";
 				}
 			}
@@ -144,12 +131,7 @@ namespace Velomar
 			FTally Tally;
 
 		private:
-			static std::string Format(double Value)
-			{
-				char Text[32];
-				std::snprintf(Text, sizeof(Text), "%+.3f", Value);
-				return Text;
-			}
+			static std::string Format(double Value) { return fmt::format("{:+.3f}", Value); }
 
 			static std::string Pad(std::string Text, std::size_t Width)
 			{
@@ -178,9 +160,9 @@ namespace Velomar
 		Out << "  asked    value         received on the wire -> decoded     check\n";
 
 		constexpr int SweepFrames = 25;
-		for (const FInputAxis& Input : InputAxes)
+		for (std::size_t Input = 0; Input < GameInputs.size(); ++Input)
 		{
-			const double Limit = LimitOf(Input.Component);
+			const double Limit = LimitOf(Input);
 			for (const double Fraction : {0.5, 1.0, 1.5, -0.25, -1.0, 0.0})
 			{
 				Demo.Pose(Input, Fraction * Limit, true);
@@ -192,7 +174,7 @@ namespace Velomar
 				Demo.Pose(Input, Limit * std::sin(2.0 * std::numbers::pi * Frame / SweepFrames), false);
 				std::this_thread::sleep_for(std::chrono::milliseconds(20));
 			}
-			Out << "  " << Input.Name << " sweep: " << Demo.Tally.Matched - MatchedBefore << " of " << SweepFrames << " frames decoded as asked\n\n";
+			Out << "  " << GameInputs[Input].Name << " sweep: " << Demo.Tally.Matched - MatchedBefore << " of " << SweepFrames << " frames decoded as asked\n\n";
 		}
 		Demo.Brake(true);
 		Demo.Brake(false);

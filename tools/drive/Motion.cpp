@@ -12,9 +12,6 @@ namespace Velomar
 {
 	namespace
 	{
-		constexpr const char* WaveAxes[] = {"move.X", "move.Y", "move.Z", "rotate.X", "rotate.Y", "rotate.Z"};
-
-
 		FVector3 Lerp(const FVector3& A, const FVector3& B, double Fraction)
 		{
 			return {A.X + (B.X - A.X) * Fraction, A.Y + (B.Y - A.Y) * Fraction, A.Z + (B.Z - A.Z) * Fraction};
@@ -65,7 +62,7 @@ namespace Velomar
 
 	bool IsWaveAxis(const std::string& Axis)
 	{
-		return std::find(std::begin(WaveAxes), std::end(WaveAxes), Axis) != std::end(WaveAxes);
+		return FindGameInput(Axis) < GameInputs.size();
 	}
 
 	FMotionSample FWave::Sample(double Seconds) const
@@ -75,13 +72,14 @@ namespace Velomar
 
 	FMotionSample OnAxis(const std::string& Axis, double Value)
 	{
-		FMotionSample Out;
-		double* const Components[] = {&Out.Move.X, &Out.Move.Y, &Out.Move.Z, &Out.Rotate.X, &Out.Rotate.Y, &Out.Rotate.Z};
-		for (std::size_t Index = 0; Index < std::size(WaveAxes); ++Index)
+		std::array<double, 6> Values{};
+		const std::size_t Input = FindGameInput(Axis);
+		if (Input < Values.size())
 		{
-			*Components[Index] = Axis == WaveAxes[Index] ? Value : 0.0;
+			Values[Input] = Value;
 		}
-		return Out;
+		const FGamePose Pose = FromComponents(Values);
+		return FMotionSample{Pose.Move, Pose.Rotate, std::nullopt};
 	}
 
 	FProfile FProfile::Load(const std::string& Path)

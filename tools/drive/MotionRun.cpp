@@ -48,7 +48,7 @@ namespace Velomar
 			return FMotionSample{Clamped(Sample.Move, Limits.Position), Clamped(Sample.Rotate, Limits.Rotation), Sample.Brake};
 		}
 
-		void CheckComponent(const char* Name, double Peak, double Limit, bool bAllowClipping)
+		void CheckComponent(std::string_view Name, double Peak, double Limit, bool bAllowClipping)
 		{
 			if (Peak == 0.0)
 			{
@@ -76,13 +76,12 @@ namespace Velomar
 
 	void CheckAgainstLimits(const FMotionRun& Run, const FGameLimits& Limits)
 	{
-		const FMotionSample& Peak = Run.Peak;
-		CheckComponent("move.X", Peak.Move.X, Limits.Position.X, Run.bAllowClipping);
-		CheckComponent("move.Y", Peak.Move.Y, Limits.Position.Y, Run.bAllowClipping);
-		CheckComponent("move.Z", Peak.Move.Z, Limits.Position.Z, Run.bAllowClipping);
-		CheckComponent("rotate.X", Peak.Rotate.X, Limits.Rotation.X, Run.bAllowClipping);
-		CheckComponent("rotate.Y", Peak.Rotate.Y, Limits.Rotation.Y, Run.bAllowClipping);
-		CheckComponent("rotate.Z", Peak.Rotate.Z, Limits.Rotation.Z, Run.bAllowClipping);
+		const std::array<double, 6> Peak = Components(Run.Peak.Move, Run.Peak.Rotate);
+		const std::array<double, 6> Limit = Components(Limits.Position, Limits.Rotation);
+		for (std::size_t Input = 0; Input < GameInputs.size(); ++Input)
+		{
+			CheckComponent(GameInputs[Input].Name, Peak[Input], Limit[Input], Run.bAllowClipping);
+		}
 	}
 
 	void EaseToNeutralAndClose(const FPose& Pose)
