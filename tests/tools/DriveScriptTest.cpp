@@ -1,4 +1,5 @@
 #include "DriveApp.h"
+#include "GoldenFile.h"
 #include "Script.h"
 #include "TestSupport.h"
 #include "UDPSender.h"
@@ -168,10 +169,7 @@ TEST(DriveScript, ScriptFileAndProjectDirectory)
 
 TEST(DriveList, MatchesTheGoldenFile)
 {
-	std::ifstream Golden(VELOMAR_GOLDEN_DIR "/drive-list.txt");
-	std::stringstream Expected;
-	Expected << Golden.rdbuf();
-	EXPECT_EQ(Drive({"list"}).Out, Expected.str());
+	TestSupport::ExpectMatchesGolden("drive-list.txt", Drive({"list"}).Out);
 }
 
 TEST(DriveWave, SendsPacedCommandsAndEndsAtNeutral)

@@ -1,4 +1,5 @@
 #include "ExitCodes.h"
+#include "GoldenFile.h"
 #include "MonitorApp.h"
 #include "TestSupport.h"
 
@@ -17,14 +18,6 @@ using namespace Velomar;
 
 namespace
 {
-	std::string ReadFile(const std::string& Path)
-	{
-		std::ifstream File(Path);
-		std::stringstream Text;
-		Text << File.rdbuf();
-		return Text.str();
-	}
-
 	// Sends each payload from one socket to 127.0.0.1:Port.
 	void SendAll(std::uint16_t Port, const std::vector<std::string>& Payloads)
 	{
@@ -77,10 +70,10 @@ TEST(Monitor, PlainOutputMatchesTheGoldenFile)
 {
 	FMonitorOptions Options;
 	Options.bPlain = true;
-	EXPECT_EQ(Monitor(Options).Out, ReadFile(VELOMAR_GOLDEN_DIR "/monitor-plain.txt"));
+	TestSupport::ExpectMatchesGolden("monitor-plain.txt", Monitor(Options).Out);
 	Options.Limits = FGameLimits{{100, 100, 50}, {10, 10, 20}};
 	const FMonitorRun Run = Monitor(Options);
-	EXPECT_EQ(Run.Out, ReadFile(VELOMAR_GOLDEN_DIR "/monitor-plain-limits.txt"));
+	TestSupport::ExpectMatchesGolden("monitor-plain-limits.txt", Run.Out);
 	EXPECT_NE(Run.Err.find("velomar-monitor: 8 datagrams (3 motion, 2 stop/run, 3 malformed)"), std::string::npos) << Run.Err;
 }
 
@@ -102,7 +95,7 @@ TEST(Monitor, JsonAndRecordHoldOneEntryPerDatagram)
 		Kinds.push_back(Line.substr(At + 8, Line.find('"', At + 8) - At - 8));
 	}
 	EXPECT_EQ(Kinds, (std::vector<std::string>{"motion", "stop", "run", "motion", "malformed", "malformed", "malformed", "motion"}));
-	const std::string Csv = ReadFile(Record);
+	const std::string Csv = TestSupport::ReadTextFile(Record);
 	EXPECT_EQ(std::count(Csv.begin(), Csv.end(), '\n'), 9) << Csv;
 	EXPECT_EQ(Csv.rfind("time_s,from,kind,x,y,z,u,v,w,reason\n", 0), 0u) << Csv;
 }
@@ -133,7 +126,7 @@ TEST(Monitor, BindFailuresAreClearAndExitWith2)
 		std::ostringstream Out;
 		std::ostringstream Err;
 		const std::atomic<bool> Stop{true};
-		EXPECT_EQ(MonitorMain(static_cast<int>(Argv.size()), Argv.data(), Out, Err, Stop, false), ExitCode::BadInput) << Case.Message;
+		EXPECT_EQ(MonitorMain(static_cast<int>(Argv.size()), Argv.data(), Out, Err, Stop, std::nullopt), ExitCode::BadInput) << Case.Message;
 		EXPECT_NE(Err.str().find(Case.Message), std::string::npos) << Err.str();
 	}
 }

@@ -54,6 +54,24 @@ namespace Velomar
 			}
 		}
 
+		// The live view takes the alternate screen with the cursor hidden, and gives the user's
+		// screen back however the run ends.
+		class FScopedTerminalView
+		{
+		public:
+			explicit FScopedTerminalView(std::ostream& InOut)
+				: Out(InOut)
+			{
+				Out << EnterTerminalView() << std::flush;
+			}
+			~FScopedTerminalView() { Out << LeaveTerminalView() << std::flush; }
+			FScopedTerminalView(const FScopedTerminalView&) = delete;
+			FScopedTerminalView& operator=(const FScopedTerminalView&) = delete;
+
+		private:
+			std::ostream& Out;
+		};
+
 		// The record reaches the disk at least once a second, so that a crash or a power cut
 		// loses little, and a write that fails is seen at once.
 		class FRecordFile
@@ -98,25 +116,29 @@ namespace Velomar
 		FMonitorState State;
 		State.Listening = Receiver.LocalEndpoint().ToString();
 		Err << "velomar-monitor: listening on " << State.Listening << "\n";
-		const bool bView = Options.bTerminal && !Options.bPlain && !Options.bJson;
+		const bool bView = Options.Terminal && !Options.bPlain && !Options.bJson;
 		const FClock::time_point Start = FClock::now();
-		FClock::time_point LastDraw;
-		while (!bRecordFailed && !Finished(Options, State, Start, Stop))
 		{
-			if (const std::optional<FReceivedDatagram> Datagram = Receiver.Receive(std::chrono::milliseconds(50)))
+			std::optional<FScopedTerminalView> View;
+			if (bView)
 			{
-				Show(*Datagram, std::chrono::duration<double>(Datagram->At - Start).count(), Options, bView, State, Out, Record.Stream());
+				View.emplace(Out);
 			}
-			bRecordFailed = Record.IsOpen() && !Record.FlushIfDue(FClock::now());
-			if (bView && FClock::now() - LastDraw > std::chrono::milliseconds(50))
+			FClock::time_point LastDraw;
+			while (!bRecordFailed && !Finished(Options, State, Start, Stop))
 			{
-				LastDraw = FClock::now();
-				Out << RenderTerminalView(State, Options.Limits, LastDraw) << std::flush;
+				if (const std::optional<FReceivedDatagram> Datagram = Receiver.Receive(std::chrono::milliseconds(50)))
+				{
+					Show(*Datagram, std::chrono::duration<double>(Datagram->At - Start).count(), Options, bView, State, Out, Record.Stream());
+				}
+				bRecordFailed = Record.IsOpen() && !Record.FlushIfDue(FClock::now());
+				if (bView && FClock::now() - LastDraw > std::chrono::milliseconds(50))
+				{
+					LastDraw = FClock::now();
+					const FViewStyle Style{Options.Terminal->Columns ? Options.Terminal->Columns() : WidestView, Options.Terminal->bColor};
+					Out << TerminalFrame(TerminalViewLines(State, Options.Limits, LastDraw, Style)) << std::flush;
+				}
 			}
-		}
-		if (bView)
-		{
-			Out << RenderTerminalView(State, Options.Limits, FClock::now());
 		}
 		Out << std::flush;
 		(bView ? Out : Err) << FormatSummary(State, std::chrono::duration<double>(FClock::now() - Start).count()) << "\n";
@@ -129,7 +151,8 @@ namespace Velomar
 		return ExitCode::Done;
 	}
 
-	int MonitorMain(int Argc, const char* const* Argv, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop, bool bOutIsTerminal)
+	int MonitorMain(int Argc, const char* const* Argv, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop,
+		const std::optional<FTerminal>& Terminal)
 	{
 		CLI::App App{"velomar-monitor: a trial receiver that stands in for the motion platform's controller and shows what arrives"};
 		std::string Listen = "0.0.0.0:11000";
@@ -158,7 +181,7 @@ namespace Velomar
 					throw FUserError("--limits takes six numbers PX,PY,PZ,RX,RY,RZ, for example 100,100,50,10,10,20");
 				}
 			}
-			Options.bTerminal = bOutIsTerminal;
+			Options.Terminal = Terminal;
 			FUdpReceiver Receiver(Options.Listen);
 			return RunMonitor(Options, Receiver, Out, Err, Stop);
 		}

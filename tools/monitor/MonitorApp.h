@@ -4,20 +4,28 @@
 #include "UdpReceiver.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 
 namespace Velomar
 {
+	struct FTerminal
+	{
+		std::function<std::size_t()> Columns;
+		bool bColor = true;
+	};
+
 	struct FMonitorOptions
 	{
 		FEndpoint Listen{"0.0.0.0", 11000};
 		std::optional<FGameLimits> Limits;
 		bool bPlain = false;
 		bool bJson = false;
-		bool bTerminal = false; // the live view, redrawn in place
+		std::optional<FTerminal> Terminal; // set when the output is a terminal: the live view by default
 		std::string RecordPath;
 		std::uint64_t Count = 0; // 0: no limit
 		double Seconds = 0.0;	 // 0: no limit
@@ -26,6 +34,7 @@ namespace Velomar
 	// Receives until Count datagrams, Seconds or Stop; returns the exit code.
 	int RunMonitor(const FMonitorOptions& Options, FUdpReceiver& Receiver, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop);
 
-	// The command line of velomar-monitor. bOutIsTerminal picks the live view by default.
-	int MonitorMain(int Argc, const char* const* Argv, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop, bool bOutIsTerminal);
+	// The command line of velomar-monitor; Terminal as in FMonitorOptions.
+	int MonitorMain(int Argc, const char* const* Argv, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop,
+		const std::optional<FTerminal>& Terminal);
 }

@@ -1,25 +1,18 @@
 #include "MonitorView.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <sstream>
 
 namespace Velomar
 {
 	namespace
 	{
-		std::string Format(const char* Pattern, auto... Args)
-		{
-			char Buffer[256];
-			std::snprintf(Buffer, sizeof(Buffer), Pattern, Args...);
-			return Buffer;
-		}
-
 		std::string Signed(int Value)
 		{
-			return Value == 0 ? "0" : Format("%+d", Value);
+			return Value == 0 ? "0" : fmt::format("{:+}", Value);
 		}
 
 		std::string AxisValues(const FDecodedDatagram& Decoded)
@@ -40,7 +33,7 @@ namespace Velomar
 
 		std::string Triple(const FVector3& V)
 		{
-			return Format("(%.3f, %.3f, %.3f)", V.X, V.Y, V.Z);
+			return fmt::format("({:.3f}, {:.3f}, {:.3f})", V.X, V.Y, V.Z);
 		}
 
 		const char* BrakeText(EDatagramKind Kind)
@@ -48,32 +41,15 @@ namespace Velomar
 			return Kind == EDatagramKind::Stop ? "stop (brake light on)" : "run (brake light off)";
 		}
 
-		// The game input that each wire field carries, and its unit.
-		struct FFieldMeaning
+		// A centred bar, HalfWidth cells each side, filled towards the value's sign.
+		std::string Bar(int Value, int HalfWidth, bool bColor)
 		{
-			const char* Input;
-			const char* Unit;
-		};
-		constexpr FFieldMeaning FieldMeanings[6] = {
-			{"move.Y", "mm"}, {"move.X", "mm"}, {"move.Z", "mm"}, {"rotate.Y", "deg"}, {"rotate.X", "deg"}, {"rotate.Z", "deg"}};
-
-		double FieldPhysical(const FGamePose& Pose, std::size_t Axis)
-		{
-			const double Values[6] = {Pose.Move.Y, Pose.Move.X, Pose.Move.Z, Pose.Rotate.Y, Pose.Rotate.X, Pose.Rotate.Z};
-			return Values[Axis];
-		}
-
-		std::string Bar(int Value)
-		{
-			constexpr int HalfWidth = 20;
 			const int Filled = static_cast<int>(std::lround(std::fabs(static_cast<double>(Value)) * HalfWidth / FullScale));
-			std::string Left(HalfWidth, '.');
-			std::string Right(HalfWidth, '.');
-			for (int Index = 0; Index < Filled; ++Index)
-			{
-				(Value < 0 ? Left[static_cast<std::size_t>(HalfWidth - 1 - Index)] : Right[static_cast<std::size_t>(Index)]) = '#';
-			}
-			return "[" + Left + "|" + Right + "]";
+			const std::string Fill(static_cast<std::size_t>(Filled), '#');
+			const std::string Empty(static_cast<std::size_t>(HalfWidth - Filled), '.');
+			const std::string Painted = bColor ? "\x1b[36m" + Fill + "\x1b[0m" : Fill;
+			const std::string Half(static_cast<std::size_t>(HalfWidth), '.');
+			return Value < 0 ? "[" + Empty + Painted + "|" + Half + "]" : "[" + Half + "|" + Painted + Empty + "]";
 		}
 	}
 
@@ -129,7 +105,7 @@ namespace Velomar
 
 	std::string FormatCsvRow(const FDecodedDatagram& Decoded, const FReceivedDatagram& Datagram, double Seconds)
 	{
-		std::string Row = Format("%.6f", Seconds) + "," + Datagram.From + "," + std::string(KindName(Decoded.Kind));
+		std::string Row = fmt::format("{:.6f}", Seconds) + "," + Datagram.From + "," + std::string(KindName(Decoded.Kind));
 		for (std::size_t Axis = 0; Axis < AxisLetters.size(); ++Axis)
 		{
 			Row += "," + (Decoded.Kind == EDatagramKind::Motion ? std::to_string(Decoded.Axes[Axis]) : std::string());
@@ -142,44 +118,93 @@ namespace Velomar
 		return Row + "," + (Reason.empty() ? std::string() : "\"" + Reason + "\"");
 	}
 
-	std::string RenderTerminalView(const FMonitorState& State, const std::optional<FGameLimits>& Limits, FReceiverStats::FClock::time_point Now)
+	std::vector<std::string> TerminalViewLines(
+		const FMonitorState& State, const std::optional<FGameLimits>& Limits, FReceiverStats::FClock::time_point Now, const FViewStyle& Style)
 	{
+		const std::size_t Width = std::clamp(Style.Width, NarrowestView, WidestView);
 		const FReceiverStats& Stats = State.Stats;
-		std::ostringstream View;
-		View << "\x1b[H\x1b[2J";
-		View << "velomar-monitor  listening on " << State.Listening << "   sender " << (State.LastSender.empty() ? "(none yet)" : State.LastSender)
-			 << "\n";
-		View << "brake " << (State.Brake ? BrakeText(*State.Brake) : "(no stop/run yet)") << "\n";
-		View << Format("rate %.1f Hz   jitter %.2f ms   longest gap %.1f ms\n", Stats.RecentRate(Now), Stats.JitterMilliseconds(),
-			Stats.LongestGapMilliseconds());
-		View << Stats.MotionCount() << " motion, " << Stats.BrakeCount() << " stop/run, " << Stats.MalformedCount() << " malformed\n\n";
-		const std::array<int, 6> Axes = State.LastMotion ? State.LastMotion->Axes : std::array<int, 6>{};
-		const FGamePose Pose = Limits ? ToGamePose(Axes, *Limits) : FGamePose{};
-		for (std::size_t Axis = 0; Axis < AxisLetters.size(); ++Axis)
+		const auto Paint = [&Style](std::string_view Text, std::string_view Sgr) {
+			return Style.bColor ? fmt::format("\x1b[{}m{}\x1b[0m", Sgr, Text) : std::string(Text);
+		};
+		const auto Cut = [Width](std::string Text, std::size_t Used) {
+			const std::size_t Room = Width > Used ? Width - Used : 0;
+			return Text.size() > Room ? Text.substr(0, Room > 3 ? Room - 3 : 0) + "..." : Text;
+		};
+
+		std::vector<std::string> Lines;
+		Lines.push_back(Cut(fmt::format("velomar-monitor on {}", State.Listening), 0));
+		Lines.push_back(fmt::format("{:<10}", "sender") + Cut(State.LastSender.empty() ? "(none yet)" : State.LastSender, 10));
+		const std::string Brake = State.Brake ? BrakeText(*State.Brake) : "(no stop/run yet)";
+		Lines.push_back(fmt::format("{:<10}", "brake")
+			+ (State.Brake ? Paint(Brake, *State.Brake == EDatagramKind::Stop ? "1;31" : "32") : Brake));
+		Lines.push_back(fmt::format("{:<10}{:>8.1f} Hz   jitter {:.2f} ms", "rate", Stats.RecentRate(Now), Stats.JitterMilliseconds()));
+		Lines.push_back(fmt::format("{:<10}{:>8.1f} ms   the longest between two", "gap", Stats.LongestGapMilliseconds()));
+		Lines.push_back(fmt::format("{:<10}{:>8} motion   {} stop/run", "received", Stats.MotionCount(), Stats.BrakeCount()));
+		const std::string Malformed = fmt::format("{:<10}{:>8}", "malformed", Stats.MalformedCount());
+		Lines.push_back(Stats.MalformedCount() > 0 ? Paint(Malformed, "31") : Malformed);
+		Lines.emplace_back();
+
+		if (!State.LastMotion)
 		{
-			View << " " << AxisLetters[Axis] << Format(" %+6d ", Axes[Axis]) << Bar(Axes[Axis]) << "  " << FieldMeanings[Axis].Input;
-			if (Limits)
+			Lines.push_back("no motion command yet");
+		}
+		else
+		{
+			const std::array<int, 6>& Axes = State.LastMotion->Axes;
+			const std::optional<FGamePose> Pose = Limits ? std::optional(ToGamePose(Axes, *Limits)) : std::nullopt;
+			const std::array<double, 6> Values = Pose ? Components(Pose->Move, Pose->Rotate) : std::array<double, 6>{};
+			// " x  +1024  move.Y   " then " +100.000 mm  " with the limits, then the bar in what is left.
+			const std::size_t Fixed = 20 + (Pose ? 14 : 0);
+			const int HalfBar = static_cast<int>((Width - Fixed - 3) / 2);
+			for (std::size_t Field = 0; Field < AxisLetters.size(); ++Field)
 			{
-				View << Format(" %+9.3f ", FieldPhysical(Pose, Axis)) << FieldMeanings[Axis].Unit;
+				const FGameInput& Input = GameInputs[InputOfWireField(Field)];
+				std::string Line = fmt::format(" {}  {:>5}  {:<8} ", AxisLetters[Field], Signed(Axes[Field]), Input.Name);
+				if (Pose)
+				{
+					Line += fmt::format("{:>+9.3f} {:<3} ", Values[InputOfWireField(Field)], Input.Unit);
+				}
+				Lines.push_back(Line + Bar(Axes[Field], HalfBar, Style.bColor));
 			}
-			View << "\n";
 		}
 		if (State.LastMalformed)
 		{
-			View << "\nlast malformed: " << *State.LastMalformed << "\n";
+			Lines.emplace_back();
+			Lines.push_back(Paint(Cut("last malformed: " + *State.LastMalformed, 0), "31"));
 		}
-		View << "\nCtrl-C stops.\n";
-		return View.str();
+		Lines.emplace_back();
+		Lines.push_back("Ctrl-C stops.");
+		return Lines;
+	}
+
+	std::string TerminalFrame(const std::vector<std::string>& Lines)
+	{
+		std::string Frame = "\x1b[H";
+		for (const std::string& Line : Lines)
+		{
+			Frame += Line;
+			Frame += "\x1b[K\n";
+		}
+		return Frame + "\x1b[J";
+	}
+
+	std::string_view EnterTerminalView()
+	{
+		return "\x1b[?1049h\x1b[?25l";
+	}
+
+	std::string_view LeaveTerminalView()
+	{
+		return "\x1b[?25h\x1b[?1049l";
 	}
 
 	std::string FormatSummary(const FMonitorState& State, double Seconds)
 	{
 		const FReceiverStats& Stats = State.Stats;
-		return Format("velomar-monitor: %llu datagrams (%llu motion, %llu stop/run, %llu malformed) in %.2f s",
-				   static_cast<unsigned long long>(Stats.Total()), static_cast<unsigned long long>(Stats.MotionCount()),
-				   static_cast<unsigned long long>(Stats.BrakeCount()), static_cast<unsigned long long>(Stats.MalformedCount()), Seconds)
+		return fmt::format("velomar-monitor: {} datagrams ({} motion, {} stop/run, {} malformed) in {:.2f} s", Stats.Total(), Stats.MotionCount(),
+				   Stats.BrakeCount(), Stats.MalformedCount(), Seconds)
 			+ (State.LastSender.empty() ? std::string(", none arrived: check the game's RemoteIP and RemotePort") : ", last from " + State.LastSender)
-			+ Format("; %.1f Hz, jitter %.2f ms, longest gap %.1f ms", Stats.AverageRate(), Stats.JitterMilliseconds(),
+			+ fmt::format("; {:.1f} Hz, jitter {:.2f} ms, longest gap {:.1f} ms", Stats.AverageRate(), Stats.JitterMilliseconds(),
 				Stats.LongestGapMilliseconds());
 	}
 }
