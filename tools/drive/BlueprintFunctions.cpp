@@ -1,6 +1,7 @@
 #include "BlueprintFunctions.h"
 
 #include "AxisCommand.h"
+#include "StandIn/Utf8.h"
 #include "UDPSender.h"
 
 namespace Velomar
@@ -13,51 +14,85 @@ namespace Velomar
 			return std::get<T>(Args[Index]);
 		}
 
-		FPin VectorPin(std::string Name)
+		using FCall = std::function<std::optional<bool>(std::span<const FPinValue>)>;
+
+		// The plug-in function behind each name of the face.
+		FCall CallOf(std::string_view Name)
 		{
-			return FPin{std::move(Name), EPinType::Vector, FVector::ZeroVector, ""};
+			using Args = std::span<const FPinValue>;
+			if (Name == "StartUDPSender")
+			{
+				return [](Args A) -> std::optional<bool> {
+					return UUDPSender::StartUDPSender(Arg<FString>(A, 0), Arg<FString>(A, 1), Arg<FString>(A, 2), Arg<int32>(A, 3));
+				};
+			}
+			if (Name == "CloseUDPSender")
+			{
+				return [](Args) -> std::optional<bool> {
+					UUDPSender::CloseUDPSender();
+					return std::nullopt;
+				};
+			}
+			if (Name == "ZarnUDPSender_SendStr")
+			{
+				return [](Args A) -> std::optional<bool> { return UUDPSender::ZarnUDPSender_SendStr(Arg<FString>(A, 0)); };
+			}
+			if (Name == "SetPositionLimit")
+			{
+				return [](Args A) -> std::optional<bool> {
+					UAxisCommand::SetPositionLimit(Arg<FVector>(A, 0));
+					return std::nullopt;
+				};
+			}
+			if (Name == "SetRotationLimit")
+			{
+				return [](Args A) -> std::optional<bool> {
+					UAxisCommand::SetRotationLimit(Arg<FVector>(A, 0));
+					return std::nullopt;
+				};
+			}
+			if (Name == "SetSendData")
+			{
+				return [](Args A) -> std::optional<bool> {
+					UAxisCommand::SetSendData(Arg<FVector>(A, 0), Arg<FVector>(A, 1));
+					return std::nullopt;
+				};
+			}
+			if (Name == "SetStopData")
+			{
+				return [](Args A) -> std::optional<bool> {
+					UAxisCommand::SetStopData(Arg<bool>(A, 0));
+					return std::nullopt;
+				};
+			}
+			return {};
+		}
+
+		FPin PinOf(const Blueprint::FPinFace& Face)
+		{
+			const std::string Default(Face.Default);
+			switch (Face.Type)
+			{
+			case EPinType::Vector: return FPin{std::string(Face.Name), Face.Type, FVector(0.0, 0.0, 0.0), Default};
+			case EPinType::Bool: return FPin{std::string(Face.Name), Face.Type, Default == "true", Default};
+			case EPinType::Int32: return FPin{std::string(Face.Name), Face.Type, int32(Blueprint::DecimalValue(Face.Default)), Default};
+			default: return FPin{std::string(Face.Name), Face.Type, FString(StandIn::FromUtf8(Default)), Default.empty() ? "" : "\"" + Default + "\""};
+			}
 		}
 
 		std::vector<FBlueprintFunction> MakeFunctions()
 		{
-			using Args = std::span<const FPinValue>;
-			return {
-				{"StartUDPSender", Categories::Udp,
-					{{"YourChosenSocketName", EPinType::String, FString(), ""}, {"IPConfig", EPinType::String, FString(), ""},
-						{"RemoteIP", EPinType::String, FString(TEXT("192.168.1.101")), "\"192.168.1.101\""},
-						{"RemotePort", EPinType::Int32, int32(11000), "11000"}},
-					true,
-					[](Args A) -> std::optional<bool> {
-						return UUDPSender::StartUDPSender(Arg<FString>(A, 0), Arg<FString>(A, 1), Arg<FString>(A, 2), Arg<int32>(A, 3));
-					}},
-				{"CloseUDPSender", Categories::Udp, {}, false,
-					[](Args) -> std::optional<bool> {
-						UUDPSender::CloseUDPSender();
-						return std::nullopt;
-					}},
-				{"ZarnUDPSender_SendStr", Categories::Udp, {{"ToSend", EPinType::String, FString(), ""}}, true,
-					[](Args A) -> std::optional<bool> { return UUDPSender::ZarnUDPSender_SendStr(Arg<FString>(A, 0)); }},
-				{"SetPositionLimit", Categories::SetPositionLimit, {VectorPin("max")}, false,
-					[](Args A) -> std::optional<bool> {
-						UAxisCommand::SetPositionLimit(Arg<FVector>(A, 0));
-						return std::nullopt;
-					}},
-				{"SetRotationLimit", Categories::SetRotationLimit, {VectorPin("max")}, false,
-					[](Args A) -> std::optional<bool> {
-						UAxisCommand::SetRotationLimit(Arg<FVector>(A, 0));
-						return std::nullopt;
-					}},
-				{"SetSendData", Categories::SetSendData, {VectorPin("move"), VectorPin("rotate")}, false,
-					[](Args A) -> std::optional<bool> {
-						UAxisCommand::SetSendData(Arg<FVector>(A, 0), Arg<FVector>(A, 1));
-						return std::nullopt;
-					}},
-				{"SetStopData", Categories::SetStopData, {{"isStop", EPinType::Bool, false, ""}}, false,
-					[](Args A) -> std::optional<bool> {
-						UAxisCommand::SetStopData(Arg<bool>(A, 0));
-						return std::nullopt;
-					}},
-			};
+			std::vector<FBlueprintFunction> Functions;
+			for (const Blueprint::FFunctionFace& Face : Blueprint::Functions())
+			{
+				std::vector<FPin> Pins;
+				for (const Blueprint::FPinFace& Pin : Face.Pins)
+				{
+					Pins.push_back(PinOf(Pin));
+				}
+				Functions.push_back({std::string(Face.Name), std::string(Face.Category), std::move(Pins), Face.bHasResult, CallOf(Face.Name)});
+			}
+			return Functions;
 		}
 	}
 
@@ -77,16 +112,5 @@ namespace Velomar
 			}
 		}
 		return nullptr;
-	}
-
-	std::string_view PinTypeName(EPinType Type)
-	{
-		switch (Type)
-		{
-		case EPinType::Vector: return "FVector";
-		case EPinType::Bool: return "bool";
-		case EPinType::Int32: return "int32";
-		default: return "FString";
-		}
 	}
 }

@@ -52,8 +52,8 @@ namespace Velomar
 
 		struct FMotionCommandOptions
 		{
-			std::string Ip = "192.168.1.101";
-			int Port = 11000;
+			std::string Ip{Blueprint::DefaultRemoteIP};
+			int Port = Blueprint::DefaultRemotePort;
 			std::string IPConfig;
 			std::string Limits;
 			double RateHz = 50.0;

@@ -2,6 +2,7 @@
 // rate, eases in and out, closes the sender and reports how well the rate was kept.
 #pragma once
 
+#include "BlueprintFace.h"
 #include "CoreMinimal.h"
 #include "GameAxes.h"
 #include "Motion.h"
@@ -17,8 +18,8 @@ namespace Velomar
 
 	struct FSenderOptions
 	{
-		std::string RemoteIP = "192.168.1.101";
-		int RemotePort = 11000;
+		std::string RemoteIP{Blueprint::DefaultRemoteIP};
+		int RemotePort = Blueprint::DefaultRemotePort;
 		std::string IPConfig;
 		FGameLimits Limits;
 	};

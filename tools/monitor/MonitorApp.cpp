@@ -155,7 +155,7 @@ namespace Velomar
 		const std::optional<FTerminal>& Terminal)
 	{
 		CLI::App App{"velomar-monitor: a trial receiver that stands in for the motion platform's controller and shows what arrives"};
-		std::string Listen = "0.0.0.0:11000";
+		std::string Listen = "0.0.0.0:" + std::string(Blueprint::DefaultRemotePortText);
 		std::string Limits;
 		FMonitorOptions Options;
 		App.add_option("--listen", Listen, "ADDR:PORT to receive on (port 0: any free port)")->capture_default_str();

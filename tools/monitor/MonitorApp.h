@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BlueprintFace.h"
 #include "GameAxes.h"
 #include "UdpReceiver.h"
 
@@ -21,7 +22,7 @@ namespace Velomar
 
 	struct FMonitorOptions
 	{
-		FEndpoint Listen{"0.0.0.0", 11000};
+		FEndpoint Listen{"0.0.0.0", Blueprint::DefaultRemotePort};
 		std::optional<FGameLimits> Limits;
 		bool bPlain = false;
 		bool bJson = false;

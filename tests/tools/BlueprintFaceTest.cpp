@@ -1,0 +1,141 @@
+// The tools restate the plug-in's Blueprint face and its axis mapping; these tests hold
+// each restatement to its source: the public headers, and the bytes the encoder sends.
+#include "AxisCommand.h"
+#include "BlueprintFace.h"
+#include "BlueprintFunctions.h"
+#include "GameAxes.h"
+#include "SenderFixture.h"
+#include "WireDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+using namespace Velomar;
+
+namespace
+{
+	struct FDeclaredPin
+	{
+		std::string Type;
+		std::string Name;
+		std::string Default;
+	};
+
+	struct FDeclaredFunction
+	{
+		std::string Category;
+		std::string Result;
+		std::string Name;
+		std::vector<FDeclaredPin> Pins;
+	};
+
+	std::string Trimmed(const std::string& Text)
+	{
+		const std::size_t First = Text.find_first_not_of(" \t\r\n");
+		return First == std::string::npos ? std::string() : Text.substr(First, Text.find_last_not_of(" \t\r\n") - First + 1);
+	}
+
+	// "const FString& Name", "FString RemoteIP = TEXT(\"192.168.1.101\")", "int32 RemotePort = 11000".
+	FDeclaredPin ParsePin(const std::string& Text)
+	{
+		static const std::regex Pin(R"(^(?:const\s+)?(\w+)\s*&?\s*(\w+)(?:\s*=\s*(.+))?$)");
+		static const std::regex TextMacro(R"re(^TEXT\("(.*)"\)$)re");
+		std::smatch Match;
+		EXPECT_TRUE(std::regex_match(Text, Match, Pin)) << Text;
+		std::string Default = Trimmed(Match[3].str());
+		std::smatch Quoted;
+		if (std::regex_match(Default, Quoted, TextMacro))
+		{
+			Default = Quoted[1].str();
+		}
+		return {Match[1].str(), Match[2].str(), Default};
+	}
+
+	// Every UFUNCTION of the plug-in's public headers, in declaration order.
+	std::vector<FDeclaredFunction> DeclaredFunctions()
+	{
+		static const std::regex Declaration(R"re(UFUNCTION\(BlueprintCallable, Category = "([^"]*)"\)\s*static\s+(\w+)\s+(\w+)\(([^)]*(?:\([^)]*\)[^)]*)*)\);)re");
+		std::vector<FDeclaredFunction> Functions;
+		for (const char* Header : {"UDPSender.h", "AxisCommand.h"})
+		{
+			std::ifstream File(std::string(VELOMAR_PLUGIN_PUBLIC_DIR) + "/" + Header);
+			std::stringstream Text;
+			Text << File.rdbuf();
+			const std::string Source = Text.str();
+			for (std::sregex_iterator It(Source.begin(), Source.end(), Declaration), End; It != End; ++It)
+			{
+				FDeclaredFunction Function{(*It)[1].str(), (*It)[2].str(), (*It)[3].str(), {}};
+				std::stringstream Parameters((*It)[4].str());
+				for (std::string Parameter; std::getline(Parameters, Parameter, ',');)
+				{
+					if (!Trimmed(Parameter).empty())
+					{
+						Function.Pins.push_back(ParsePin(Trimmed(Parameter)));
+					}
+				}
+				Functions.push_back(Function);
+			}
+		}
+		return Functions;
+	}
+}
+
+TEST(BlueprintFace, TheToolsTableIsWhatThePublicHeadersDeclare)
+{
+	const std::vector<FDeclaredFunction> Declared = DeclaredFunctions();
+	const std::vector<Blueprint::FFunctionFace>& Table = Blueprint::Functions();
+	ASSERT_EQ(Declared.size(), Table.size()) << "the headers declare " << Declared.size() << " Blueprint functions";
+	for (std::size_t Index = 0; Index < Table.size(); ++Index)
+	{
+		const Blueprint::FFunctionFace& Face = Table[Index];
+		const FDeclaredFunction& Function = Declared[Index];
+		const std::string Context = "function " + std::to_string(Index) + " (" + Function.Name + ")";
+		EXPECT_EQ(Face.Name, Function.Name) << Context;
+		EXPECT_EQ(Face.Category, Function.Category) << Context;
+		EXPECT_EQ(Face.bHasResult, Function.Result == "bool") << Context;
+		ASSERT_EQ(Face.Pins.size(), Function.Pins.size()) << Context;
+		for (std::size_t Pin = 0; Pin < Face.Pins.size(); ++Pin)
+		{
+			const std::string PinContext = Context + ", pin " + Function.Pins[Pin].Name;
+			EXPECT_EQ(Face.Pins[Pin].Name, Function.Pins[Pin].Name) << PinContext;
+			EXPECT_EQ(Blueprint::PinTypeName(Face.Pins[Pin].Type), Function.Pins[Pin].Type) << PinContext;
+			EXPECT_EQ(Face.Pins[Pin].Default, Function.Pins[Pin].Default) << PinContext;
+		}
+	}
+}
+
+TEST(BlueprintFace, EveryFunctionCallsThePlugIn)
+{
+	for (const FBlueprintFunction& Function : BlueprintFunctions())
+	{
+		EXPECT_TRUE(static_cast<bool>(Function.Call)) << Function.Name;
+	}
+}
+
+class GameInputTable : public TestSupport::FSenderTest
+{
+};
+
+// Each game input at its full limit, alone: the encoder puts full scale on the table's wire field and 0 on the others.
+TEST_F(GameInputTable, EachInputArrivesOnItsWireField)
+{
+	StartTowardsReceiver();
+	UAxisCommand::SetPositionLimit(FVector(100.0, 100.0, 100.0));
+	UAxisCommand::SetRotationLimit(FVector(10.0, 10.0, 10.0));
+	for (std::size_t Input = 0; Input < GameInputs.size(); ++Input)
+	{
+		std::array<double, 6> Values{};
+		Values[Input] = Input < 3 ? 100.0 : 10.0;
+		UAxisCommand::SetSendData(FVector(Values[0], Values[1], Values[2]), FVector(Values[3], Values[4], Values[5]));
+		const std::optional<TestSupport::FBytes> Bytes = Receiver.Receive();
+		ASSERT_TRUE(Bytes) << GameInputs[Input].Name;
+		const FDecodedDatagram Decoded = DecodeDatagram(*Bytes);
+		std::array<int, 6> Expected{};
+		Expected[GameInputs[Input].WireField] = FullScale;
+		EXPECT_EQ(Decoded.Axes, Expected) << GameInputs[Input].Name << " should arrive on field " << AxisLetters[GameInputs[Input].WireField];
+		EXPECT_EQ(InputOfWireField(GameInputs[Input].WireField), Input) << GameInputs[Input].Name;
+	}
+}

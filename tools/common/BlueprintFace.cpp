@@ -1,0 +1,42 @@
+#include "BlueprintFace.h"
+
+namespace Velomar::Blueprint
+{
+	namespace
+	{
+		constexpr std::string_view UdpCategory = "UDP";
+	}
+
+	const std::vector<FFunctionFace>& Functions()
+	{
+		static const std::vector<FFunctionFace> Table{
+			{"StartUDPSender", UdpCategory,
+				{{"YourChosenSocketName", EPinType::String, ""}, {"IPConfig", EPinType::String, ""},
+					{"RemoteIP", EPinType::String, DefaultRemoteIP}, {"RemotePort", EPinType::Int32, DefaultRemotePortText}},
+				true},
+			{"CloseUDPSender", UdpCategory, {}, false},
+			{"ZarnUDPSender_SendStr", UdpCategory, {{"ToSend", EPinType::String, ""}}, true},
+			{"SetPositionLimit", "设置位移距离最大值(毫米)，根据实际表现调整，给平台的位移量应该在这个值的正负范围内", {{"max", EPinType::Vector, ""}},
+				false},
+			{"SetRotationLimit", "设置旋转角度最大值(度)，根据实际表现调整，给平台的旋转度应该在这个值的正负范围内", {{"max", EPinType::Vector, ""}},
+				false},
+			{"SetSendData",
+				"传动作数据。move.X正往后，负往前；move.Y正往左，负往右；move.Z正往上，负往下；rotate.X正左升右降，负左降右升；rotate.Y正前升后降，负前降后升；"
+				"rotation.Z正向右旋，负向左旋",
+				{{"move", EPinType::Vector, ""}, {"rotate", EPinType::Vector, ""}}, false},
+			{"SetStopData", "刹车灯是否亮", {{"isStop", EPinType::Bool, ""}}, false},
+		};
+		return Table;
+	}
+
+	std::string_view PinTypeName(EPinType Type)
+	{
+		switch (Type)
+		{
+		case EPinType::Vector: return "FVector";
+		case EPinType::Bool: return "bool";
+		case EPinType::Int32: return "int32";
+		default: return "FString";
+		}
+	}
+}

@@ -1,0 +1,52 @@
+// The plug-in's seven Blueprint functions as the palette offers them: names, categories,
+// pins in order and their defaults. The tools take every name and default from here, and a
+// test holds this table to the plug-in's public headers.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace Velomar::Blueprint
+{
+	enum class EPinType
+	{
+		Vector,
+		Bool,
+		Int32,
+		String,
+	};
+
+	struct FPinFace
+	{
+		std::string_view Name;
+		EPinType Type;
+		// The declaration's default value (a string without its quotes); empty where it has none.
+		std::string_view Default;
+	};
+
+	struct FFunctionFace
+	{
+		std::string_view Name;
+		std::string_view Category;
+		std::vector<FPinFace> Pins;
+		bool bHasResult;
+	};
+
+	inline constexpr std::string_view DefaultRemoteIP = "192.168.1.101";
+	inline constexpr std::string_view DefaultRemotePortText = "11000";
+
+	constexpr int DecimalValue(std::string_view Digits)
+	{
+		int Value = 0;
+		for (const char Digit : Digits)
+		{
+			Value = Value * 10 + (Digit - '0');
+		}
+		return Value;
+	}
+	inline constexpr int DefaultRemotePort = DecimalValue(DefaultRemotePortText);
+
+	const std::vector<FFunctionFace>& Functions();
+	// The C++ type as the palette listing names it: FVector, bool, int32, FString.
+	std::string_view PinTypeName(EPinType Type);
+}
