@@ -1,6 +1,7 @@
 #include "DriveApp.h"
 #include "GoldenFile.h"
 #include "Script.h"
+#include "StandIn/ProjectDir.h"
 #include "TestSupport.h"
 #include "UDPSender.h"
 
@@ -159,9 +160,16 @@ TEST(DriveScript, ScriptFileAndProjectDirectory)
 	Project.WriteContentFile("UDP.txt", "RemoteIP:127.0.0.1\nRemotePort:" + std::to_string(Receiver.Port()) + "\n");
 	const std::string ScriptPath = (Project.Root() / "bring-up.txt").string();
 	std::ofstream(ScriptPath) << "StartUDPSender Rig UDP.txt\nSetStopData 1\n";
-	const FDriveRun Run = Drive({"--project", Project.Root().string(), "run", ScriptPath});
-	EXPECT_EQ(Run.Out, "StartUDPSender: true\n") << Run.Err;
-	EXPECT_EQ(Receiver.Receive(), TestSupport::BytesOf("stop"));
+	// --project before the subcommand or after it.
+	for (const std::vector<std::string>& Args : {std::vector<std::string>{"--project", Project.Root().string(), "run", ScriptPath},
+			 std::vector<std::string>{"run", ScriptPath, "--project", Project.Root().string()}})
+	{
+		StandIn::SetProjectDir(FString(TEXT("/nonexistent")));
+		const FDriveRun Run = Drive(Args);
+		EXPECT_EQ(Run.Out, "StartUDPSender: true\n") << Args[0] << ": " << Run.Err;
+		EXPECT_EQ(Receiver.Receive(), TestSupport::BytesOf("stop")) << Args[0];
+		EXPECT_EQ(Receiver.Receive(), TestSupport::BytesOf("x00000y00000z00000u00000v00000w00000")) << "the closing neutral";
+	}
 	const FDriveRun Missing = Drive({"run", "/nonexistent/script.txt"});
 	EXPECT_EQ(Missing.ExitCode, 2);
 	EXPECT_NE(Missing.Err.find("cannot read the script /nonexistent/script.txt"), std::string::npos);

@@ -1,6 +1,7 @@
 #include "DriveApp.h"
 
 #include "BlueprintFunctions.h"
+#include "CommandLineChecks.h"
 #include "Demo.h"
 #include "DriveSession.h"
 #include "ExitCodes.h"
@@ -45,11 +46,6 @@ namespace Velomar
 			}
 		}
 
-		// CLI11's ranges let NaN through (every comparison with it is false): numbers are checked finite first.
-		const CLI::Validator Finite(
-			[](const std::string& Text) { return ParseNumber(Text) ? std::string() : "a finite number is needed, not '" + Printable(Text) + "'"; },
-			"FINITE");
-
 		struct FMotionCommandOptions
 		{
 			std::string Ip{Blueprint::DefaultRemoteIP};
@@ -66,7 +62,7 @@ namespace Velomar
 			Command.add_option("--port", Options.Port, "the controller's UDP port (RemotePort)")->capture_default_str();
 			Command.add_option("--ipconfig", Options.IPConfig, "the IP configuration file under the project's Content folder (IPConfig)");
 			Command.add_option("--limits", Options.Limits, "PX,PY,PZ,RX,RY,RZ: position limits (mm) and rotation limits (deg)")->required();
-			Command.add_option("--rate", Options.RateHz, "commands per second, 1 to 1000")->capture_default_str()->check(Finite)->check(CLI::Range(1.0, 1000.0));
+			Command.add_option("--rate", Options.RateHz, "commands per second, 1 to 1000")->capture_default_str()->check(FiniteNumber())->check(CLI::Range(1.0, 1000.0));
 			Command.add_flag("--allow-clipping", Options.bAllowClipping, "hold motion beyond a limit at the limit instead of refusing it");
 		}
 
@@ -86,12 +82,38 @@ namespace Velomar
 	{
 		CLI::App App{"velomar-drive: calls the plug-in's seven Blueprint functions from scripts, waves and motion profiles"};
 		App.require_subcommand(1);
-		std::string Project;
-		App.add_option("--project", Project, "the project directory whose Content folder holds the IP configuration file (default: here)");
+		// --project may stand before or after the subcommand.
+		App.fallthrough();
+		App.add_option_function<std::string>(
+			"--project", [](const std::string& Project) { StandIn::SetProjectDir(StandIn::FromUtf8(Project)); },
+			"the project directory whose Content folder holds the IP configuration file (default: here)");
+		// Each subcommand's callback does its work once the whole line is parsed and checked.
+		int Result = ExitCode::Done;
 
 		CLI::App* const Run = App.add_subcommand("run", "run a script of Blueprint calls, one per line ('-' reads standard input)");
 		std::string ScriptPath;
 		Run->add_option("FILE", ScriptPath, "the script")->required();
+		Run->callback([&] {
+			const FDriveSession Session(Err, bErrIsTerminal);
+			if (ScriptPath == "-")
+			{
+				Result = RunScript(In, Out, Err, Stop);
+				return;
+			}
+			std::ifstream Script(ScriptPath);
+			if (!Script)
+			{
+				throw FUserError("cannot read the script " + Printable(ScriptPath) + ": check the path");
+			}
+			Result = RunScript(Script, Out, Err, Stop);
+		});
+
+		const auto Drive = [&](const FMotionCommandOptions& Options, const FMotionRun& Motion) {
+			const FDriveSession Session(Err, bErrIsTerminal);
+			const FSenderOptions Sender = ToSenderOptions(Options);
+			CheckAgainstLimits(Motion, Sender.Limits);
+			Result = RunMotion(Sender, Motion, Out, Err, Stop, Session);
+		};
 
 		CLI::App* const Wave = App.add_subcommand("wave", "move one axis in a sine wave");
 		FMotionCommandOptions WaveOptions;
@@ -100,62 +122,32 @@ namespace Velomar
 		AddSenderOptions(*Wave, WaveOptions);
 		Wave->add_option("--axis", WaveShape.Axis, "move.X|move.Y|move.Z|rotate.X|rotate.Y|rotate.Z")->required()->check(
 			[](const std::string& Axis) { return IsWaveAxis(Axis) ? std::string() : "the axis is one of move.X .. rotate.Z"; });
-		Wave->add_option("--amplitude", WaveShape.Amplitude, "peak value, mm or deg")->required()->check(Finite);
-		Wave->add_option("--frequency", WaveShape.FrequencyHz, "Hz, 0 to 100")->required()->check(Finite)->check(CLI::Range(0.0, 100.0));
-		Wave->add_option("--seconds", WaveSeconds, "how long, up to a day")->required()->check(Finite)->check(CLI::Range(0.001, 86400.0));
+		Wave->add_option("--amplitude", WaveShape.Amplitude, "peak value, mm or deg")->required()->check(FiniteNumber());
+		Wave->add_option("--frequency", WaveShape.FrequencyHz, "Hz, 0 to 100")->required()->check(FiniteNumber())->check(CLI::Range(0.0, 100.0));
+		Wave->add_option("--seconds", WaveSeconds, "how long, up to a day")->required()->check(FiniteNumber())->check(CLI::Range(0.001, 86400.0));
+		Wave->callback([&] {
+			Drive(WaveOptions, FMotionRun{[&](double T) { return WaveShape.Sample(T); }, WaveSeconds, WaveOptions.RateHz, WaveShape.Peak(),
+								   WaveOptions.bAllowClipping});
+		});
 
 		CLI::App* const Profile = App.add_subcommand("profile", "play a CSV motion profile: time, move X Y Z, rotate X Y Z, optional brake");
 		FMotionCommandOptions ProfileOptions;
 		std::string ProfilePath;
 		AddSenderOptions(*Profile, ProfileOptions);
 		Profile->add_option("FILE", ProfilePath, "the profile")->required();
+		Profile->callback([&] {
+			const FProfile Loaded = FProfile::Load(ProfilePath);
+			Drive(ProfileOptions, FMotionRun{[&](double T) { return Loaded.Sample(T); }, Loaded.Duration(), ProfileOptions.RateHz, Loaded.Peak(),
+									  ProfileOptions.bAllowClipping});
+		});
 
-		App.add_subcommand("list", "the seven functions by palette category, with pins and defaults");
-		App.add_subcommand("demo", "drive a trial receiver on 127.0.0.1 axis by axis and check what arrives");
+		App.add_subcommand("list", "the seven functions by palette category, with pins and defaults")->callback([&] { PrintPalette(Out); });
+		App.add_subcommand("demo", "drive a trial receiver on 127.0.0.1 axis by axis and check what arrives")->callback([&] { Result = RunDemo(Out, Err); });
 
 		try
 		{
 			App.parse(Argc, Argv);
-			if (!Project.empty())
-			{
-				StandIn::SetProjectDir(StandIn::FromUtf8(Project));
-			}
-			if (App.got_subcommand("list"))
-			{
-				PrintPalette(Out);
-				return 0;
-			}
-			if (App.got_subcommand("demo"))
-			{
-				return RunDemo(Out, Err);
-			}
-			const FDriveSession Session(Err, bErrIsTerminal);
-			if (Run->parsed())
-			{
-				if (ScriptPath == "-")
-				{
-					return RunScript(In, Out, Err, Stop);
-				}
-				std::ifstream Script(ScriptPath);
-				if (!Script)
-				{
-					throw FUserError("cannot read the script " + Printable(ScriptPath) + ": check the path");
-				}
-				return RunScript(Script, Out, Err, Stop);
-			}
-			const auto Drive = [&](const FMotionCommandOptions& Options, const FMotionRun& Motion) {
-				const FSenderOptions Sender = ToSenderOptions(Options);
-				CheckAgainstLimits(Motion, Sender.Limits);
-				return RunMotion(Sender, Motion, Out, Err, Stop, Session);
-			};
-			if (Wave->parsed())
-			{
-				return Drive(WaveOptions, FMotionRun{[&](double T) { return WaveShape.Sample(T); }, WaveSeconds, WaveOptions.RateHz, WaveShape.Peak(),
-											  WaveOptions.bAllowClipping});
-			}
-			const FProfile Loaded = FProfile::Load(ProfilePath);
-			return Drive(ProfileOptions, FMotionRun{[&](double T) { return Loaded.Sample(T); }, Loaded.Duration(), ProfileOptions.RateHz, Loaded.Peak(),
-											 ProfileOptions.bAllowClipping});
+			return Result;
 		}
 		catch (const CLI::ParseError& Error)
 		{

@@ -1,5 +1,6 @@
 #include "MonitorApp.h"
 
+#include "CommandLineChecks.h"
 #include "ExitCodes.h"
 #include "MonitorView.h"
 #include "UserText.h"
@@ -164,11 +165,7 @@ namespace Velomar
 		App.add_flag("--json", Options.bJson, "one JSON object per datagram")->excludes(Plain);
 		App.add_option("--record", Options.RecordPath, "also write every datagram to this CSV file");
 		App.add_option("--count", Options.Count, "stop after this many datagrams of any kind (1 or more)")->check(CLI::PositiveNumber);
-		// CLI11's ranges let NaN through (every comparison with it is false): finite first.
-		const CLI::Validator Finite(
-			[](const std::string& Text) { return ParseNumber(Text) ? std::string() : "a finite number is needed, not '" + Printable(Text) + "'"; },
-			"FINITE");
-		App.add_option("--seconds", Options.Seconds, "stop after this many seconds (more than 0)")->check(Finite)->check(CLI::PositiveNumber);
+		App.add_option("--seconds", Options.Seconds, "stop after this many seconds (more than 0)")->check(FiniteNumber())->check(CLI::PositiveNumber);
 		try
 		{
 			App.parse(Argc, Argv);
