@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -225,5 +227,52 @@ TEST(HostileInput, MonitorOptionsAndAFullDisk)
 		const FProcessRun Run = RunProgram(VELOMAR_MONITOR_BINARY, Case.Args, "", false, 0, std::chrono::milliseconds(0));
 		EXPECT_EQ(Run.ExitCode, Case.ExpectedExit) << Case.Why << "\n" << Run.Err;
 		EXPECT_NE(Run.Err.find(Case.Said), std::string::npos) << Case.Why << ": " << Run.Err;
+	}
+}
+
+namespace
+{
+	// Runs the monitor on a pseudo-terminal, so that it shows its live view, and sends Signal
+	// after Delay; returns everything it wrote to the terminal, and its exit code.
+	std::pair<int, std::string> MonitorOnTerminal(int Signal, std::chrono::milliseconds Delay)
+	{
+		int Master = -1;
+		const pid_t Child = ::forkpty(&Master, nullptr, nullptr, nullptr);
+		if (Child == 0)
+		{
+			::execl(VELOMAR_MONITOR_BINARY, VELOMAR_MONITOR_BINARY, "--listen", "127.0.0.1:0", static_cast<char*>(nullptr));
+			::_exit(127);
+		}
+		std::string Screen;
+		std::thread Reader([Master, &Screen] {
+			char Buffer[4096];
+			for (ssize_t Count; (Count = ::read(Master, Buffer, sizeof(Buffer))) > 0;)
+			{
+				Screen.append(Buffer, static_cast<std::size_t>(Count));
+			}
+		});
+		std::this_thread::sleep_for(Delay);
+		::kill(Child, Signal);
+		int Status = 0;
+		::waitpid(Child, &Status, 0);
+		Reader.join();
+		::close(Master);
+		return {WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status), Screen};
+	}
+}
+
+TEST(HostileInput, TheLiveViewGivesTheTerminalBackOnEverySignal)
+{
+	for (const int Signal : {SIGINT, SIGTERM, SIGHUP})
+	{
+		const auto [ExitCode, Screen] = MonitorOnTerminal(Signal, std::chrono::milliseconds(400));
+		const std::string Context = std::string("signal ") + ::strsignal(Signal);
+		EXPECT_EQ(ExitCode, 0) << Context;
+		const std::size_t Entered = Screen.find("\x1b[?1049h\x1b[?25l");
+		const std::size_t Left = Screen.rfind("\x1b[?25h\x1b[?1049l");
+		ASSERT_NE(Entered, std::string::npos) << Context << ": the live view never started";
+		ASSERT_NE(Left, std::string::npos) << Context << ": the cursor and the screen were not given back";
+		EXPECT_LT(Entered, Left) << Context;
+		EXPECT_NE(Screen.find("velomar-monitor: 0 datagrams", Left), std::string::npos) << Context << ": the summary follows on the user's screen";
 	}
 }
