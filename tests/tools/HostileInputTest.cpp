@@ -1,6 +1,7 @@
 // Hostile input to the real programs, each row one process: what it exits with, what it says,
 // and that nothing, or only motion eased back to neutral, reached a loopback receiver.
 #include "TestSupport.h"
+#include "UserText.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -194,6 +196,10 @@ TEST(HostileInput, EveryRowExitsTruthfullyAndLeavesTheRigAtNeutral)
 		std::ofstream(ScriptPath, std::ios::binary) << Script;
 		const FProcessRun Run = RunProgram(VELOMAR_DRIVE_BINARY, Args, "", Case.bCloseOut, Case.Signal, std::chrono::milliseconds(700));
 		const std::vector<std::string> Received = Drain(Receiver);
+		// The row's result, for the log: exit code, what arrived, the first line said.
+		std::cout << "row: " << Case.Why << " | exit " << Run.ExitCode << " | " << Received.size() << " datagrams"
+				  << (Received.empty() ? "" : ", the last " + Received.back()) << " | "
+				  << Velomar::Printable(Run.Err.substr(0, Run.Err.find('\n')), 110) << "\n";
 		EXPECT_EQ(Run.ExitCode, Case.ExpectedExit) << Case.Why << "\n" << TestSupport::ToUtf8(StandIn::FromUtf8(Run.Err.substr(0, 2000)));
 		EXPECT_NE(Run.Err.find(Case.Said), std::string::npos) << Case.Why << ": " << Run.Err.substr(0, 2000);
 		if (Case.Reached == EReached::Nothing)
