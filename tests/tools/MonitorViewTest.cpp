@@ -43,21 +43,7 @@ namespace
 		State.Listening = "127.0.0.1:11000";
 		for (const FReceivedDatagram& Received : Datagrams)
 		{
-			const FDecodedDatagram Decoded = DecodeDatagram(Received.Payload);
-			State.Stats.Add(Decoded.Kind, Received.At);
-			State.LastSender = Received.From;
-			if (Decoded.Kind == EDatagramKind::Motion)
-			{
-				State.LastMotion = Decoded;
-			}
-			else if (Decoded.Kind == EDatagramKind::Malformed)
-			{
-				State.LastMalformed = Decoded.Reason + ": " + HexDump(Received.Payload);
-			}
-			else
-			{
-				State.Brake = Decoded.Kind;
-			}
+			State.Add(DecodeDatagram(Received.Payload), Received);
 		}
 		return State;
 	}

@@ -26,20 +26,7 @@ namespace Velomar
 			std::ostream& Out, std::ofstream& Record)
 		{
 			const FDecodedDatagram Decoded = DecodeDatagram(Datagram.Payload);
-			State.Stats.Add(Decoded.Kind, Datagram.At);
-			State.LastSender = Datagram.From;
-			if (Decoded.Kind == EDatagramKind::Motion)
-			{
-				State.LastMotion = Decoded;
-			}
-			else if (Decoded.Kind == EDatagramKind::Malformed)
-			{
-				State.LastMalformed = Decoded.Reason + ": " + HexDump(Datagram.Payload);
-			}
-			else
-			{
-				State.Brake = Decoded.Kind;
-			}
+			State.Add(Decoded, Datagram);
 			// Flushed per line, so that a pipe into tee or grep shows each datagram as it comes.
 			if (Options.bJson)
 			{

@@ -53,6 +53,24 @@ namespace Velomar
 		}
 	}
 
+	void FMonitorState::Add(const FDecodedDatagram& Decoded, const FReceivedDatagram& Datagram)
+	{
+		Stats.Add(Decoded.Kind, Datagram.At);
+		LastSender = Datagram.From;
+		if (Decoded.Kind == EDatagramKind::Motion)
+		{
+			LastMotion = Decoded;
+		}
+		else if (Decoded.Kind == EDatagramKind::Malformed)
+		{
+			LastMalformed = Decoded.Reason + ": " + HexDump(Datagram.Payload);
+		}
+		else
+		{
+			Brake = Decoded.Kind;
+		}
+	}
+
 	std::string FormatPlainLine(const FDecodedDatagram& Decoded, const FReceivedDatagram& Datagram, const std::optional<FGameLimits>& Limits)
 	{
 		switch (Decoded.Kind)

@@ -22,6 +22,9 @@ namespace Velomar
 		std::optional<EDatagramKind> Brake;
 		std::optional<std::string> LastMalformed;
 		FReceiverStats Stats;
+
+		// Counts one datagram and keeps what the live view shows of it.
+		void Add(const FDecodedDatagram& Decoded, const FReceivedDatagram& Datagram);
 	};
 
 	// "motion x=+128 y=-256 ..." with the game's axes when the limits are known; stable for golden files.
