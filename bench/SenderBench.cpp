@@ -21,10 +21,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace
@@ -55,8 +57,13 @@ namespace
 		::setsockopt(Socket, SOL_SOCKET, SO_REUSEADDR, &On, sizeof(On));
 		::setsockopt(Socket, SOL_SOCKET, SO_BROADCAST, &On, sizeof(On));
 		::setsockopt(Socket, IPPROTO_IP, IP_RECVERR, &On, sizeof(On));
-		const int Size = 2 * 1024 * 1024;
-		::setsockopt(Socket, SOL_SOCKET, SO_SNDBUF, &Size, sizeof(Size));
+		const int Off = 0;
+		::setsockopt(Socket, IPPROTO_IP, IP_MULTICAST_LOOP, &Off, sizeof(Off));
+		::setsockopt(Socket, IPPROTO_IP, IP_MULTICAST_TTL, &On, sizeof(On));
+		const int SendSize = 2 * 1024 * 1024;
+		::setsockopt(Socket, SOL_SOCKET, SO_SNDBUF, &SendSize, sizeof(SendSize));
+		const int ReceiveSize = 4 * 1024 * 1024;
+		::setsockopt(Socket, SOL_SOCKET, SO_RCVBUF, &ReceiveSize, sizeof(ReceiveSize));
 		::fcntl(Socket, F_SETFL, ::fcntl(Socket, F_GETFL, 0) | O_NONBLOCK);
 		return Socket;
 	}
@@ -70,47 +77,149 @@ namespace
 		return To;
 	}
 
-	void BM_RawSendtoFloor(benchmark::State& State)
+	// A loopback receiver on a plain socket, read by a thread when drained, so that the
+	// kernel never drops on a full queue; undrained, it drops what does not fit.
+	class FBenchReceiver
 	{
-		const FSink Sink;
-		const int Socket = RawSocketLikeTheSender();
-		const sockaddr_in To = Loopback(Sink.Port());
-		for (auto _ : State)
+	public:
+		explicit FBenchReceiver(bool bDrained)
+			: Socket(::socket(AF_INET, SOCK_DGRAM, 0))
 		{
-			benchmark::DoNotOptimize(::sendto(Socket, WorkedExample, 36, 0, reinterpret_cast<const sockaddr*>(&To), sizeof(To)));
+			sockaddr_in Bound = Loopback(0);
+			::bind(Socket, reinterpret_cast<const sockaddr*>(&Bound), sizeof(Bound));
+			socklen_t Length = sizeof(Bound);
+			::getsockname(Socket, reinterpret_cast<sockaddr*>(&Bound), &Length);
+			BoundPort = ntohs(Bound.sin_port);
+			const timeval Timeout{0, 50000};
+			::setsockopt(Socket, SOL_SOCKET, SO_RCVTIMEO, &Timeout, sizeof(Timeout));
+			if (bDrained)
+			{
+				Drainer = std::thread([this] {
+					char Buffer[2048];
+					while (!bStop.load(std::memory_order_relaxed))
+					{
+						::recv(Socket, Buffer, sizeof(Buffer), 0);
+					}
+				});
+			}
 		}
-		::close(Socket);
-	}
-	BENCHMARK(BM_RawSendtoFloor)->ComputeStatistics("min", Fastest);
+		~FBenchReceiver()
+		{
+			bStop = true;
+			if (Drainer.joinable())
+			{
+				Drainer.join();
+			}
+			::close(Socket);
+		}
+		FBenchReceiver(const FBenchReceiver&) = delete;
+		FBenchReceiver& operator=(const FBenchReceiver&) = delete;
+		std::uint16_t Port() const { return BoundPort; }
 
-	void BM_SetSendData(benchmark::State& State)
+	private:
+		int Socket;
+		std::uint16_t BoundPort = 0;
+		std::atomic<bool> bStop{false};
+		std::thread Drainer;
+	};
+
+	double Median(std::vector<double> Values)
 	{
-		const FSink Sink;
-		UUDPSender::StartUDPSender(TEXT("bench"), TEXT(""), TEXT("127.0.0.1"), Sink.Port());
+		std::sort(Values.begin(), Values.end());
+		return Values[Values.size() / 2];
+	}
+
+	// The plug-in's call and a raw sendto of the same bytes through a socket set up as the
+	// sender's, in alternating blocks of one run, so that a shared machine's drift falls on
+	// both alike. Reports each one's fastest and median block, their ratios, and the plug-in
+	// call's heap allocations.
+	template <typename FPlugInCall>
+	void CompareWithRawSendto(benchmark::State& State, const char* Payload, std::size_t Count, FPlugInCall PlugInCall)
+	{
+		const FBenchReceiver Receiver(State.range(0) == 1);
+		const int Socket = RawSocketLikeTheSender();
+		const sockaddr_in To = Loopback(Receiver.Port());
+		UUDPSender::StartUDPSender(TEXT("bench"), TEXT(""), TEXT("127.0.0.1"), Receiver.Port());
 		UAxisCommand::SetPositionLimit(FVector(100, 100, 50));
 		UAxisCommand::SetRotationLimit(FVector(10, 10, 20));
-		const long long Before = Allocations.load();
+		constexpr int Block = 500;
+		using FClock = std::chrono::steady_clock;
+		const auto Time = [](auto&& Body) {
+			const FClock::time_point Start = FClock::now();
+			for (int Index = 0; Index < Block; ++Index)
+			{
+				Body();
+			}
+			return std::chrono::duration<double, std::nano>(FClock::now() - Start).count() / Block;
+		};
+		std::vector<double> Raw;
+		std::vector<double> PlugIn;
+		Raw.reserve(static_cast<std::size_t>(State.max_iterations));
+		PlugIn.reserve(static_cast<std::size_t>(State.max_iterations));
+		long long PlugInAllocations = 0;
+		const auto RawBlock = [&] {
+			Raw.push_back(Time([&] { benchmark::DoNotOptimize(::sendto(Socket, Payload, Count, 0, reinterpret_cast<const sockaddr*>(&To), sizeof(To))); }));
+		};
+		const auto PlugInBlock = [&] {
+			const long long Before = Allocations.load();
+			const double Nanoseconds = Time(PlugInCall);
+			PlugInAllocations += Allocations.load() - Before;
+			PlugIn.push_back(Nanoseconds);
+		};
+		bool bRawFirst = true;
 		for (auto _ : State)
 		{
-			UAxisCommand::SetSendData(FVector(-25, 12.5, 60), FVector(3, -4.5, 0.01));
+			// Which goes first alternates, so that neither always follows the other's cache state.
+			if (bRawFirst)
+			{
+				RawBlock();
+				PlugInBlock();
+			}
+			else
+			{
+				PlugInBlock();
+				RawBlock();
+			}
+			bRawFirst = !bRawFirst;
 		}
-		State.counters["allocs/op"] = static_cast<double>(Allocations.load() - Before) / static_cast<double>(State.iterations());
 		UUDPSender::CloseUDPSender();
+		::close(Socket);
+		const double RawFastest = Fastest(Raw);
+		const double PlugInFastest = Fastest(PlugIn);
+		State.counters["raw_fastest_ns"] = RawFastest;
+		State.counters["raw_median_ns"] = Median(Raw);
+		State.counters["plugin_fastest_ns"] = PlugInFastest;
+		State.counters["plugin_median_ns"] = Median(PlugIn);
+		State.counters["ratio_fastest"] = PlugInFastest / RawFastest;
+		State.counters["ratio_median"] = Median(PlugIn) / Median(Raw);
+		State.counters["allocs/op"] = static_cast<double>(PlugInAllocations) / static_cast<double>(State.iterations() * Block);
 	}
-	BENCHMARK(BM_SetSendData)->ComputeStatistics("min", Fastest);
 
-	void BM_EncodeMotionCommand(benchmark::State& State)
+	void BM_SetSendDataAgainstSendto(benchmark::State& State)
 	{
-		const long long Before = Allocations.load();
+		CompareWithRawSendto(State, WorkedExample, 36, [] { UAxisCommand::SetSendData(FVector(-25, 12.5, 60), FVector(3, -4.5, 0.01)); });
+	}
+	BENCHMARK(BM_SetSendDataAgainstSendto)->ArgName("drained")->Arg(0)->Arg(1)->Iterations(1000)->Unit(benchmark::kMillisecond);
+
+	void BM_SetStopDataAgainstSendto(benchmark::State& State)
+	{
+		CompareWithRawSendto(State, "run", 3, [] { UAxisCommand::SetStopData(false); });
+	}
+	BENCHMARK(BM_SetStopDataAgainstSendto)->ArgName("drained")->Arg(0)->Arg(1)->Iterations(1000)->Unit(benchmark::kMillisecond);
+
+	// The encoder alone: six values clamped, scaled and written as the 36 bytes.
+	void BM_BuildMotionCommand(benchmark::State& State)
+	{
+		FVector Move(-25, 12.5, 60);
 		for (auto _ : State)
 		{
-			const TArray<uint8> Bytes = VelomarSixAxis::ToUtf8Bytes(VelomarSixAxis::BuildMotionCommand(
-				FVector(-25, 12.5, 60), FVector(3, -4.5, 0.01), FVector(100, 100, 50), FVector(10, 10, 20)));
-			benchmark::DoNotOptimize(Bytes.GetData());
+			benchmark::DoNotOptimize(Move);
+			const VelomarSixAxis::FMotionCommand Command =
+				VelomarSixAxis::BuildMotionCommand(Move, FVector(3, -4.5, 0.01), FVector(100, 100, 50), FVector(10, 10, 20));
+			benchmark::DoNotOptimize(Command.Bytes[35]);
 		}
-		State.counters["allocs/op"] = static_cast<double>(Allocations.load() - Before) / static_cast<double>(State.iterations());
 	}
-	BENCHMARK(BM_EncodeMotionCommand)->ComputeStatistics("min", Fastest);
+	BENCHMARK(BM_BuildMotionCommand)->ComputeStatistics("min", Fastest);
 
 	void BM_SendStr(benchmark::State& State)
 	{

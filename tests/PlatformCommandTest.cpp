@@ -12,6 +12,11 @@ using TestSupport::ToUtf8;
 
 namespace
 {
+	std::string Text(const FMotionCommand& Command)
+	{
+		return std::string(reinterpret_cast<const char*>(Command.Bytes), MotionCommandLength);
+	}
+
 	constexpr double Inf = std::numeric_limits<double>::infinity();
 	const double NaN = std::numeric_limits<double>::quiet_NaN();
 }
@@ -28,7 +33,11 @@ TEST(FormatAxisField, WritesSignAndFourDigits)
 	};
 	for (const auto& Case : Cases)
 	{
-		EXPECT_EQ(ToUtf8(FormatAxisField(Case.Value)), Case.Expected) << "value " << Case.Value;
+		uint8 Field[AxisFieldValueLength + 1] = {};
+		Field[AxisFieldValueLength] = '#';
+		FormatAxisField(Case.Value, Field);
+		EXPECT_EQ(std::string(reinterpret_cast<const char*>(Field), sizeof(Field)), std::string(Case.Expected) + "#")
+			<< "value " << Case.Value << ": five bytes, and not one more";
 	}
 }
 
@@ -96,8 +105,8 @@ TEST(EncodeAxisValue, DividingFirstGivesTheSameValuesAsMultiplyingFirst)
 
 TEST(BuildMotionCommand, WorkedExample)
 {
-	const FString Command = BuildMotionCommand(FVector(-25, 12.5, 60), FVector(3, -4.5, 0.01), FVector(100, 100, 50), FVector(10, 10, 20));
-	EXPECT_EQ(ToUtf8(Command), "x00128y-0256z01024u-0460v00307w00000");
+	const FMotionCommand Command = BuildMotionCommand(FVector(-25, 12.5, 60), FVector(3, -4.5, 0.01), FVector(100, 100, 50), FVector(10, 10, 20));
+	EXPECT_EQ(Text(Command), "x00128y-0256z01024u-0460v00307w00000");
 }
 
 TEST(BuildMotionCommand, MapsEachInputComponentToOneField)
@@ -121,14 +130,14 @@ TEST(BuildMotionCommand, MapsEachInputComponentToOneField)
 	};
 	for (const auto& Case : Cases)
 	{
-		EXPECT_EQ(ToUtf8(BuildMotionCommand(Case.Move, Case.Rotate, Limits, Limits)), Case.Expected);
+		EXPECT_EQ(Text(BuildMotionCommand(Case.Move, Case.Rotate, Limits, Limits)), Case.Expected);
 	}
 }
 
 TEST(BuildMotionCommand, UsesEachAxisOwnLimit)
 {
-	const FString Command = BuildMotionCommand(FVector(10, 10, 10), FVector(10, 10, 10), FVector(20, 40, 80), FVector(10, 1000, 0));
-	EXPECT_EQ(ToUtf8(Command), "x00256y00512z00128u00010v01024w00000");
+	const FMotionCommand Command = BuildMotionCommand(FVector(10, 10, 10), FVector(10, 10, 10), FVector(20, 40, 80), FVector(10, 1000, 0));
+	EXPECT_EQ(Text(Command), "x00256y00512z00128u00010v01024w00000");
 }
 
 TEST(BuildMotionCommand, EveryCommandKeepsTheLayout)
@@ -139,26 +148,24 @@ TEST(BuildMotionCommand, EveryCommandKeepsTheLayout)
 	for (int Sample = 0; Sample < 2000; ++Sample)
 	{
 		const auto Pick = [&](int Index) { return (Sample + Index) % 5 == 0 ? Specials[(Sample + Index) % 7] : Any(Random); };
-		const FString Command = BuildMotionCommand(FVector(Pick(0), Pick(1), Pick(2)), FVector(Pick(3), Pick(4), Pick(5)),
-			FVector(Pick(6), 100, Pick(7)), FVector(10, Pick(8), 20));
-		const std::string Text = ToUtf8(Command);
-		ASSERT_EQ(Text.size(), 36u) << Text;
+		const std::string Command = Text(BuildMotionCommand(FVector(Pick(0), Pick(1), Pick(2)), FVector(Pick(3), Pick(4), Pick(5)),
+			FVector(Pick(6), 100, Pick(7)), FVector(10, Pick(8), 20)));
+		ASSERT_EQ(Command.size(), 36u) << Command;
 		for (int Field = 0; Field < 6; ++Field)
 		{
-			const std::string Part = Text.substr(static_cast<std::size_t>(Field) * 6, 6);
-			ASSERT_EQ(Part[0], "xyzuvw"[Field]) << Text;
-			ASSERT_TRUE(Part[1] == '-' || Part[1] == '0') << Text;
-			ASSERT_NE(Part.substr(1), "-0000") << Text;
-			ASSERT_LE(std::stoi(Part.substr(2)), 1024) << Text;
+			const std::string Part = Command.substr(static_cast<std::size_t>(Field) * 6, 6);
+			ASSERT_EQ(Part[0], "xyzuvw"[Field]) << Command;
+			ASSERT_TRUE(Part[1] == '-' || Part[1] == '0') << Command;
+			ASSERT_NE(Part.substr(1), "-0000") << Command;
+			ASSERT_LE(std::stoi(Part.substr(2)), 1024) << Command;
 		}
 	}
 }
 
-TEST(ToUtf8Bytes, GivesTheBytesWithoutTerminator)
+TEST(StopCommand, GivesTheBytesWithoutTerminator)
 {
-	EXPECT_EQ(ToUtf8Bytes(TEXT("stop")).Num(), 4);
-	EXPECT_EQ(ToUtf8Bytes(TEXT("run")).Num(), 3);
-	EXPECT_EQ(ToUtf8Bytes(FString()).Num(), 0);
-	const TArray<uint8> Bytes = ToUtf8Bytes(TEXT("x-0\u00e9"));
-	EXPECT_EQ(TestSupport::Hex(TestSupport::FBytes(Bytes.begin(), Bytes.end())), "78 2D 30 C3 A9");
+	const FStopCommand Stop = StopCommand(true);
+	const FStopCommand Run = StopCommand(false);
+	EXPECT_EQ(std::string(reinterpret_cast<const char*>(Stop.Data), static_cast<std::size_t>(Stop.Count)), "stop");
+	EXPECT_EQ(std::string(reinterpret_cast<const char*>(Run.Data), static_cast<std::size_t>(Run.Count)), "run");
 }

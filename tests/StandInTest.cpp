@@ -128,6 +128,18 @@ TEST(StandInStrings, AtoiReadsAsLinuxDoes)
 	}
 }
 
+TEST(StandInNames, CompareWithoutCaseAndKeepTheFirstSpelling)
+{
+	const FName First(TEXT("VelomarBenchName"));
+	EXPECT_TRUE(FName(TEXT("velomarbenchname")) == First);
+	EXPECT_FALSE(FName(TEXT("VelomarBenchOther")) == First);
+	EXPECT_EQ(TestSupport::ToUtf8(FName(TEXT("VELOMARBENCHNAME")).ToString()), "VelomarBenchName");
+	EXPECT_TRUE(FName(TEXT("")).IsNone());
+	EXPECT_TRUE(FName(TEXT("")) == NAME_None);
+	EXPECT_TRUE(FName(TEXT("none")) == NAME_None);
+	EXPECT_EQ(TestSupport::ToUtf8(NAME_None.ToString()), "None");
+}
+
 TEST(StandInMath, BitTestsSurviveFastMath)
 {
 	volatile double Zero = 0.0;

@@ -2,22 +2,21 @@
 
 #include "Containers/UnrealString.h"
 
-// FName: a case-insensitive name.
+// FName: an index into the process's name table, as the engine's, so that copying or
+// comparing a name costs nothing. Names compare without regard to case; ToString gives
+// the text as first registered, and "None" for the empty name.
 class FName
 {
 public:
 	FName() = default;
-	FName(const TCHAR* Name)
-		: Text(Name)
-	{
-	}
+	FName(const TCHAR* Name);
 
-	bool IsNone() const { return Text.IsEmpty(); }
-	FString ToString() const { return Text; }
-	bool operator==(const FName& Other) const { return Text == Other.Text; }
+	bool IsNone() const { return Index == 0; }
+	FString ToString() const;
+	bool operator==(const FName& Other) const { return Index == Other.Index; }
 
 private:
-	FString Text;
+	int32 Index = 0;
 };
 
 inline const FName NAME_None;

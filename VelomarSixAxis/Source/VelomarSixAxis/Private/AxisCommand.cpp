@@ -15,13 +15,6 @@ namespace
 	{
 		return FVector(FMath::Abs(Vector.X), FMath::Abs(Vector.Y), FMath::Abs(Vector.Z));
 	}
-
-	void SendCommand(const FString& Command)
-	{
-		// The sender reports a failed send itself; the command is not kept.
-		const TArray<uint8> Bytes = VelomarSixAxis::ToUtf8Bytes(Command);
-		UUDPSender::ZarnUDPSender_SendByte(Bytes.GetData(), Bytes.Num());
-	}
 }
 
 void UAxisCommand::SetPositionLimit(FVector max)
@@ -46,10 +39,13 @@ FVector UAxisCommand::GetRotationLimit()
 
 void UAxisCommand::SetSendData(FVector move, FVector rotate)
 {
-	SendCommand(VelomarSixAxis::BuildMotionCommand(move, rotate, positionLimit, rotationLimit));
+	const VelomarSixAxis::FMotionCommand Command = VelomarSixAxis::BuildMotionCommand(move, rotate, positionLimit, rotationLimit);
+	// The sender reports a failed send itself; the command is not kept.
+	UUDPSender::ZarnUDPSender_SendByte(Command.Bytes, VelomarSixAxis::MotionCommandLength);
 }
 
 void UAxisCommand::SetStopData(bool isStop)
 {
-	SendCommand(VelomarSixAxis::StopCommand(isStop));
+	const VelomarSixAxis::FStopCommand Command = VelomarSixAxis::StopCommand(isStop);
+	UUDPSender::ZarnUDPSender_SendByte(Command.Data, Command.Count);
 }

@@ -1,6 +1,5 @@
 #include "PlatformCommand.h"
 
-#include "Containers/StringConv.h"
 #include "Math/NumericLimits.h"
 #include "Math/UnrealMathUtility.h"
 
@@ -8,32 +7,36 @@ namespace VelomarSixAxis
 {
 	namespace
 	{
-		// The same text as the sign and "%04d" of the magnitude, written digit by digit into
-		// Out: formatting was most of the encoder's cost, and the magnitude never exceeds 1024.
-		void WriteAxisValue(const int32 Value, TCHAR* const Out)
+		// The four digits of every magnitude 0..1024, worked out at compile time: a lookup
+		// instead of four divisions per field, which were most of the encoder's cost.
+		struct FDigitTable
 		{
-			const int32 Magnitude = (Value < 0) ? -Value : Value;
-			Out[0] = (Value < 0) ? TEXT('-') : TEXT('0');
-			Out[1] = static_cast<TCHAR>(TEXT('0') + (Magnitude / 1000) % 10);
-			Out[2] = static_cast<TCHAR>(TEXT('0') + (Magnitude / 100) % 10);
-			Out[3] = static_cast<TCHAR>(TEXT('0') + (Magnitude / 10) % 10);
-			Out[4] = static_cast<TCHAR>(TEXT('0') + Magnitude % 10);
-		}
+			uint8 Digits[FullScale + 1][4];
+
+			constexpr FDigitTable()
+				: Digits{}
+			{
+				for (int32 Magnitude = 0; Magnitude <= FullScale; ++Magnitude)
+				{
+					Digits[Magnitude][0] = static_cast<uint8>('0' + Magnitude / 1000);
+					Digits[Magnitude][1] = static_cast<uint8>('0' + (Magnitude / 100) % 10);
+					Digits[Magnitude][2] = static_cast<uint8>('0' + (Magnitude / 10) % 10);
+					Digits[Magnitude][3] = static_cast<uint8>('0' + Magnitude % 10);
+				}
+			}
+		};
+		constexpr FDigitTable DigitTable;
 	}
 
-	FString FormatAxisField(const int32 Value)
+	// The same text as the sign and "%04d" of the magnitude.
+	void FormatAxisField(const int32 Value, uint8* const Out)
 	{
-		TCHAR Field[AxisFieldValueLength];
-		WriteAxisValue(Value, Field);
-		return FString(AxisFieldValueLength, Field);
-	}
-
-	TArray<uint8> ToUtf8Bytes(const FString& Text)
-	{
-		const FTCHARToUTF8 Converted(*Text);
-		TArray<uint8> Bytes;
-		Bytes.Append(reinterpret_cast<const uint8*>(Converted.Get()), Converted.Length());
-		return Bytes;
+		const uint8* const Digits = DigitTable.Digits[(Value < 0) ? -Value : Value];
+		Out[0] = (Value < 0) ? '-' : '0';
+		Out[1] = Digits[0];
+		Out[2] = Digits[1];
+		Out[3] = Digits[2];
+		Out[4] = Digits[3];
 	}
 
 	int32 EncodeAxisValue(const double Value, const double Limit)
@@ -51,37 +54,38 @@ namespace VelomarSixAxis
 		return static_cast<int32>(Clamped / Limit * static_cast<double>(FullScale));
 	}
 
-	FString BuildMotionCommand(const FVector& Move, const FVector& Rotate, const FVector& PositionLimit, const FVector& RotationLimit)
+	FMotionCommand BuildMotionCommand(const FVector& Move, const FVector& Rotate, const FVector& PositionLimit, const FVector& RotationLimit)
 	{
 		struct FAxis
 		{
-			TCHAR Letter;
+			uint8 Letter;
 			double Value;
 			double Limit;
 		};
 		const FAxis Axes[] = {
-			{TEXT('x'), Move.Y, PositionLimit.Y},
-			{TEXT('y'), Move.X, PositionLimit.X},
-			{TEXT('z'), Move.Z, PositionLimit.Z},
-			{TEXT('u'), Rotate.Y, RotationLimit.Y},
-			{TEXT('v'), Rotate.X, RotationLimit.X},
-			{TEXT('w'), Rotate.Z, RotationLimit.Z},
+			{'x', Move.Y, PositionLimit.Y},
+			{'y', Move.X, PositionLimit.X},
+			{'z', Move.Z, PositionLimit.Z},
+			{'u', Rotate.Y, RotationLimit.Y},
+			{'v', Rotate.X, RotationLimit.X},
+			{'w', Rotate.Z, RotationLimit.Z},
 		};
 
-		// Written in place and turned into text once: one allocation for the whole command.
-		TCHAR Command[MotionCommandLength];
-		TCHAR* Field = Command;
+		FMotionCommand Command;
+		uint8* Field = Command.Bytes;
 		for (const FAxis& Axis : Axes)
 		{
 			Field[0] = Axis.Letter;
-			WriteAxisValue(EncodeAxisValue(Axis.Value, Axis.Limit), Field + 1);
+			FormatAxisField(EncodeAxisValue(Axis.Value, Axis.Limit), Field + 1);
 			Field += 1 + AxisFieldValueLength;
 		}
-		return FString(MotionCommandLength, Command);
+		return Command;
 	}
 
-	const TCHAR* StopCommand(const bool bIsStop)
+	FStopCommand StopCommand(const bool bIsStop)
 	{
-		return bIsStop ? TEXT("stop") : TEXT("run");
+		static constexpr uint8 Stop[] = {'s', 't', 'o', 'p'};
+		static constexpr uint8 Run[] = {'r', 'u', 'n'};
+		return bIsStop ? FStopCommand{Stop, static_cast<int32>(sizeof(Stop))} : FStopCommand{Run, static_cast<int32>(sizeof(Run))};
 	}
 }

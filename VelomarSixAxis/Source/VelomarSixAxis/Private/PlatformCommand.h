@@ -11,19 +11,29 @@ namespace VelomarSixAxis
 	// The sign character and four digits that follow the axis letter.
 	constexpr int32 AxisFieldValueLength = 5;
 
-	// The sign character and four digits of one axis field; Value lies in -1024..1024.
-	FString FormatAxisField(int32 Value);
+	// A command as the ASCII bytes that go on the wire, written in place: sending one needs no
+	// text object, no conversion and no allocation.
+	struct FMotionCommand
+	{
+		uint8 Bytes[MotionCommandLength];
+	};
 
-	// UTF-8 bytes of Text, without terminator.
-	TArray<uint8> ToUtf8Bytes(const FString& Text);
+	struct FStopCommand
+	{
+		const uint8* Data;
+		int32 Count;
+	};
+
+	// Writes the sign character and four digits of one axis field to Out[0..4]; Value lies in -1024..1024.
+	void FormatAxisField(int32 Value, uint8* Out);
 
 	// Value clamped to +-Limit and scaled to 1024ths of Limit, truncated toward zero.
 	// A NaN value, or a limit that is zero, denormal or not finite, gives 0: the axis stays neutral.
 	int32 EncodeAxisValue(double Value, double Limit);
 
 	// The 36-character motion command; X and Y are exchanged on the way (x from Y, y from X).
-	FString BuildMotionCommand(const FVector& Move, const FVector& Rotate, const FVector& PositionLimit, const FVector& RotationLimit);
+	FMotionCommand BuildMotionCommand(const FVector& Move, const FVector& Rotate, const FVector& PositionLimit, const FVector& RotationLimit);
 
-	// "stop" while the brake light is on, "run" while it is off.
-	const TCHAR* StopCommand(bool bIsStop);
+	// "stop" while the brake light is on, "run" while it is off, without terminator.
+	FStopCommand StopCommand(bool bIsStop);
 }
