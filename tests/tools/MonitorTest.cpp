@@ -130,3 +130,30 @@ TEST(Monitor, BindFailuresAreClearAndExitWith2)
 		EXPECT_NE(Err.str().find(Case.Message), std::string::npos) << Err.str();
 	}
 }
+
+// A queue longer than one batch: every datagram is counted and shown once, and --count stops
+// at exactly its number, however the batches fall.
+TEST(Monitor, QueuedDatagramsAreCountedExactlyAcrossBatches)
+{
+	for (const std::uint64_t Count : {std::uint64_t{200}, std::uint64_t{50}, std::uint64_t{33}})
+	{
+		FUdpReceiver Receiver(FEndpoint{"127.0.0.1", 0});
+		std::vector<std::string> Queued;
+		for (int Index = 0; Index < 200; ++Index)
+		{
+			Queued.push_back(Index % 2 ? "stop" : "x00128y-0256z01024u-0460v00307w00000");
+		}
+		SendAll(Receiver.LocalEndpoint().Port, Queued);
+		FMonitorOptions Options;
+		Options.bPlain = true;
+		Options.Count = Count;
+		Options.Seconds = 10.0;
+		std::ostringstream Out;
+		std::ostringstream Err;
+		const std::atomic<bool> Stop{false};
+		EXPECT_EQ(RunMonitor(Options, Receiver, Out, Err, Stop), ExitCode::Done);
+		const std::string Lines = Out.str();
+		EXPECT_EQ(static_cast<std::uint64_t>(std::count(Lines.begin(), Lines.end(), '\n')), Count) << "count " << Count;
+		EXPECT_NE(Err.str().find("velomar-monitor: " + std::to_string(Count) + " datagrams"), std::string::npos) << Err.str();
+	}
+}

@@ -17,9 +17,10 @@ namespace
 	const FGameLimits Limits{{100, 100, 50}, {10, 10, 20}};
 	const FClock::time_point Epoch = FClock::time_point() + std::chrono::hours(1);
 
+	// Text must outlive the datagram, as the receiver's buffer does.
 	FReceivedDatagram Datagram(std::string_view Text, double Seconds)
 	{
-		return FReceivedDatagram{std::vector<std::uint8_t>(Text.begin(), Text.end()), "127.0.0.1:40000",
+		return FReceivedDatagram{std::span(reinterpret_cast<const std::uint8_t*>(Text.data()), Text.size()), "127.0.0.1:40000",
 			Epoch + std::chrono::duration_cast<FClock::duration>(std::chrono::duration<double>(Seconds))};
 	}
 
@@ -27,6 +28,7 @@ namespace
 	std::vector<FReceivedDatagram> Session()
 	{
 		std::vector<FReceivedDatagram> Datagrams;
+		Datagrams.reserve(63);
 		for (int Frame = 0; Frame < 60; ++Frame)
 		{
 			Datagrams.push_back(Datagram(Frame % 2 ? "x00128y-0256z01024u-0460v00307w00000" : "x-1024y01024z-0512u01024v-1024w00512", Frame / 60.0));
@@ -117,23 +119,29 @@ TEST(MonitorView, FramesRedrawInPlaceAndTheScreenComesBack)
 TEST(MonitorView, JsonLinesCarryTheDecodedValues)
 {
 	const std::vector<FReceivedDatagram> Datagrams = Session();
-	const nlohmann::json Motion = nlohmann::json::parse(FormatJsonLine(DecodeDatagram(Datagrams[1].Payload), Datagrams[1], 0.25, Limits));
+	const auto JsonOf = [](const FReceivedDatagram& Datagram, double Seconds, const std::optional<FGameLimits>& Shown) {
+		FOutput Line;
+		AppendJsonLine(Line, DecodeDatagram(Datagram.Payload), Datagram, Seconds, Shown);
+		EXPECT_EQ(Line.size() > 0 ? Line.data()[Line.size() - 1] : '\0', '\n') << "one line per datagram";
+		return nlohmann::json::parse(fmt::to_string(Line));
+	};
+	const nlohmann::json Motion = JsonOf(Datagrams[1], 0.25, Limits);
 	EXPECT_EQ(Motion["kind"], "motion");
 	EXPECT_EQ(Motion["time"], 0.25);
 	EXPECT_EQ(Motion["from"], "127.0.0.1:40000");
 	EXPECT_EQ(Motion["bytes"], 36);
 	EXPECT_EQ(Motion["axes"], (nlohmann::json{{"x", 128}, {"y", -256}, {"z", 1024}, {"u", -460}, {"v", 307}, {"w", 0}}));
 	EXPECT_EQ(Motion["move_mm"], (nlohmann::json{-25.0, 12.5, 50.0}));
-	const nlohmann::json Rotate = Motion["rotate_deg"];
+	const nlohmann::json& Rotate = Motion["rotate_deg"];
 	EXPECT_NEAR(Rotate[0].get<double>(), 307 * 10.0 / 1024, 1e-12);
 	EXPECT_NEAR(Rotate[1].get<double>(), -460 * 10.0 / 1024, 1e-12);
 	EXPECT_EQ(Rotate[2], 0.0);
 
-	const nlohmann::json Brake = nlohmann::json::parse(FormatJsonLine(DecodeDatagram(Datagrams[60].Payload), Datagrams[60], 1.0, std::nullopt));
+	const nlohmann::json Brake = JsonOf(Datagrams[60], 1.0, std::nullopt);
 	EXPECT_EQ(Brake["kind"], "stop");
 	EXPECT_FALSE(Brake.contains("axes"));
 
-	const nlohmann::json Malformed = nlohmann::json::parse(FormatJsonLine(DecodeDatagram(Datagrams[61].Payload), Datagrams[61], 1.01, Limits));
+	const nlohmann::json Malformed = JsonOf(Datagrams[61], 1.01, Limits);
 	EXPECT_EQ(Malformed["kind"], "malformed");
 	EXPECT_EQ(Malformed["hex"], "68 65 6C 6C 6F");
 	EXPECT_EQ(Malformed["reason"], "5 bytes: a motion command has 36, a brake command is \"stop\" or \"run\"");
@@ -142,11 +150,12 @@ TEST(MonitorView, JsonLinesCarryTheDecodedValues)
 
 TEST(MonitorView, CsvRecordMatchesTheGoldenFile)
 {
-	std::string Csv = CsvHeader() + "\n";
+	FOutput Csv;
+	fmt::format_to(std::back_inserter(Csv), "{}\n", CsvHeader());
 	const std::vector<FReceivedDatagram> Datagrams = Session();
 	for (std::size_t Index = 58; Index < Datagrams.size(); ++Index)
 	{
-		Csv += FormatCsvRow(DecodeDatagram(Datagrams[Index].Payload), Datagrams[Index], std::chrono::duration<double>(Datagrams[Index].At - Epoch).count()) + "\n";
+		AppendCsvRow(Csv, DecodeDatagram(Datagrams[Index].Payload), Datagrams[Index], std::chrono::duration<double>(Datagrams[Index].At - Epoch).count());
 	}
-	TestSupport::ExpectMatchesGolden("monitor-record.csv", Csv);
+	TestSupport::ExpectMatchesGolden("monitor-record.csv", fmt::to_string(Csv));
 }

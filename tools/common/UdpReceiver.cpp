@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <charconv>
 #include <system_error>
 
@@ -39,7 +40,8 @@ namespace Velomar
 
 	FUdpReceiver::FUdpReceiver(const FEndpoint& Listen)
 		: Descriptor(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
-		, Buffer(65536)
+		// A whole datagram of the largest size fits each slot, so that none is ever cut.
+		, Buffer(BatchSize * 65536)
 	{
 		if (Descriptor < 0)
 		{
@@ -82,20 +84,61 @@ namespace Velomar
 		return FEndpoint{Text, ntohs(Address.sin_port)};
 	}
 
-	std::optional<FReceivedDatagram> FUdpReceiver::Receive(std::chrono::milliseconds Timeout)
+	bool FUdpReceiver::WaitReadable(std::chrono::milliseconds Timeout) const
 	{
 		pollfd Poll{Descriptor, POLLIN, 0};
-		if (::poll(&Poll, 1, static_cast<int>(Timeout.count())) <= 0)
+		return ::poll(&Poll, 1, static_cast<int>(Timeout.count())) > 0;
+	}
+
+	// Reads what is queued into the first Count slots without waiting; returns how many arrived.
+	std::size_t FUdpReceiver::ReceiveQueued(std::size_t Count)
+	{
+		std::array<iovec, BatchSize> Vectors{};
+		std::array<mmsghdr, BatchSize> Messages{};
+		const std::size_t SlotBytes = Buffer.size() / BatchSize;
+		for (std::size_t Slot = 0; Slot < Count; ++Slot)
 		{
-			return std::nullopt;
+			Vectors[Slot] = iovec{Buffer.data() + Slot * SlotBytes, SlotBytes};
+			Messages[Slot].msg_hdr.msg_iov = &Vectors[Slot];
+			Messages[Slot].msg_hdr.msg_iovlen = 1;
+			Messages[Slot].msg_hdr.msg_name = &Slots[Slot].Address;
+			Messages[Slot].msg_hdr.msg_namelen = sizeof(sockaddr_in);
 		}
-		sockaddr_in From{};
-		socklen_t FromLength = sizeof(From);
-		const ssize_t Read = ::recvfrom(Descriptor, Buffer.data(), Buffer.size(), 0, reinterpret_cast<sockaddr*>(&From), &FromLength);
-		if (Read < 0)
+		const int Read = ::recvmmsg(Descriptor, Messages.data(), static_cast<unsigned int>(Count), MSG_DONTWAIT, nullptr);
+		if (Read <= 0)
 		{
-			return std::nullopt;
+			return 0;
 		}
-		return FReceivedDatagram{std::vector<std::uint8_t>(Buffer.begin(), Buffer.begin() + Read), ToText(From), std::chrono::steady_clock::now()};
+		const auto Now = std::chrono::steady_clock::now();
+		for (std::size_t Slot = 0; Slot < static_cast<std::size_t>(Read); ++Slot)
+		{
+			FSlot& Entry = Slots[Slot];
+			if (Entry.From.empty() || std::memcmp(&Entry.Address, &Entry.FormattedAddress, sizeof(sockaddr_in)) != 0)
+			{
+				Entry.From = ToText(Entry.Address);
+				Entry.FormattedAddress = Entry.Address;
+			}
+			Received[Slot] = FReceivedDatagram{std::span(Buffer.data() + Slot * SlotBytes, Messages[Slot].msg_len), Entry.From, Now};
+		}
+		return static_cast<std::size_t>(Read);
+	}
+
+	std::optional<FReceivedDatagram> FUdpReceiver::Receive(std::chrono::milliseconds Timeout)
+	{
+		if (ReceiveQueued(1) == 1 || (WaitReadable(Timeout) && ReceiveQueued(1) == 1))
+		{
+			return Received[0];
+		}
+		return std::nullopt;
+	}
+
+	std::span<const FReceivedDatagram> FUdpReceiver::ReceiveBatch(std::chrono::milliseconds Timeout)
+	{
+		std::size_t Count = ReceiveQueued(BatchSize);
+		if (Count == 0 && WaitReadable(Timeout))
+		{
+			Count = ReceiveQueued(BatchSize);
+		}
+		return std::span(Received.data(), Count);
 	}
 }

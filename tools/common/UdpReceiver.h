@@ -1,11 +1,16 @@
 // A UDP socket that receives datagrams, as the platform's controller would.
 #pragma once
 
+#include <netinet/in.h>
+
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Velomar
@@ -28,10 +33,11 @@ namespace Velomar
 	// "ADDR:PORT" with a dotted IPv4 address and a port 0..65535 (0: any free port).
 	FEndpoint ParseEndpoint(const std::string& Text);
 
+	// One datagram as received. Payload and From point into the receiver, valid until its next receive.
 	struct FReceivedDatagram
 	{
-		std::vector<std::uint8_t> Payload;
-		std::string From;
+		std::span<const std::uint8_t> Payload;
+		std::string_view From;
 		std::chrono::steady_clock::time_point At;
 	};
 
@@ -47,9 +53,27 @@ namespace Velomar
 		FEndpoint LocalEndpoint() const;
 		// The next datagram, or nothing when none arrives within Timeout.
 		std::optional<FReceivedDatagram> Receive(std::chrono::milliseconds Timeout);
+		// Every datagram queued now, up to BatchSize, in one system call; waits up to Timeout
+		// only when none is queued. Empty when none arrived.
+		std::span<const FReceivedDatagram> ReceiveBatch(std::chrono::milliseconds Timeout);
+
+		static constexpr std::size_t BatchSize = 32;
 
 	private:
+		bool WaitReadable(std::chrono::milliseconds Timeout) const;
+		std::size_t ReceiveQueued(std::size_t Slots);
+
+		struct FSlot
+		{
+			sockaddr_in Address{};
+			// The sender's text, formatted again only when the sender changes.
+			sockaddr_in FormattedAddress{};
+			std::string From;
+		};
+
 		int Descriptor;
 		std::vector<std::uint8_t> Buffer;
+		std::array<FSlot, BatchSize> Slots;
+		std::array<FReceivedDatagram, BatchSize> Received;
 	};
 }

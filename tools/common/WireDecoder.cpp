@@ -23,31 +23,32 @@ namespace Velomar
 		// One six-byte field: its letter, '-' or '0', four digits, at most 1024, never "-0000".
 		std::string CheckField(std::span<const std::uint8_t, 6> Field, char Letter, int& OutValue)
 		{
-			const std::string Name = std::string("field ") + Letter;
+			// Built only for a message: a good field, the usual case, costs no text.
+			const auto Name = [Letter] { return std::string("field ") + Letter; };
 			if (Field[0] != static_cast<std::uint8_t>(Letter))
 			{
-				return Name + ": expected the letter '" + Letter + "', found " + Printable(Field[0]);
+				return Name() + ": expected the letter '" + Letter + "', found " + Printable(Field[0]);
 			}
 			if (Field[1] != '-' && Field[1] != '0')
 			{
-				return Name + ": the sign must be '-' or '0', found " + Printable(Field[1]);
+				return Name() + ": the sign must be '-' or '0', found " + Printable(Field[1]);
 			}
 			int Magnitude = 0;
 			for (std::size_t Index = 2; Index < 6; ++Index)
 			{
 				if (!IsDigit(Field[Index]))
 				{
-					return Name + ": expected a digit, found " + Printable(Field[Index]);
+					return Name() + ": expected a digit, found " + Printable(Field[Index]);
 				}
 				Magnitude = Magnitude * 10 + (Field[Index] - '0');
 			}
 			if (Magnitude > FullScale)
 			{
-				return Name + ": " + std::to_string(Magnitude) + " is beyond full scale 1024";
+				return Name() + ": " + std::to_string(Magnitude) + " is beyond full scale 1024";
 			}
 			if (Field[1] == '-' && Magnitude == 0)
 			{
-				return Name + ": negative zero \"-0000\" (zero is written \"00000\")";
+				return Name() + ": negative zero \"-0000\" (zero is written \"00000\")";
 			}
 			OutValue = Field[1] == '-' ? -Magnitude : Magnitude;
 			return {};

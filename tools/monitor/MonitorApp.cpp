@@ -21,24 +21,23 @@ namespace Velomar
 			return Stop.load() || (Options.Count > 0 && State.Stats.Total() >= Options.Count) || (Options.Seconds > 0.0 && Elapsed >= Options.Seconds);
 		}
 
-		// Counts one datagram and writes it wherever the options say.
-		void Show(const FReceivedDatagram& Datagram, double Seconds, const FMonitorOptions& Options, bool bView, FMonitorState& State,
-			std::ostream& Out, std::ofstream& Record)
+		// Counts one datagram and adds its line and its record row to the batch's output.
+		void Show(const FReceivedDatagram& Datagram, double Seconds, const FMonitorOptions& Options, bool bView, bool bRecord, FMonitorState& State,
+			FOutput& Lines, FOutput& Rows)
 		{
 			const FDecodedDatagram Decoded = DecodeDatagram(Datagram.Payload);
 			State.Add(Decoded, Datagram);
-			// Flushed per line, so that a pipe into tee or grep shows each datagram as it comes.
 			if (Options.bJson)
 			{
-				Out << FormatJsonLine(Decoded, Datagram, Seconds, Options.Limits) << std::endl;
+				AppendJsonLine(Lines, Decoded, Datagram, Seconds, Options.Limits);
 			}
 			else if (!bView)
 			{
-				Out << FormatPlainLine(Decoded, Datagram, Options.Limits) << std::endl;
+				AppendPlainLine(Lines, Decoded, Datagram, Options.Limits);
 			}
-			if (Record.is_open())
+			if (bRecord)
 			{
-				Record << FormatCsvRow(Decoded, Datagram, Seconds) << "\n";
+				AppendCsvRow(Rows, Decoded, Datagram, Seconds);
 			}
 		}
 
@@ -113,11 +112,28 @@ namespace Velomar
 				View.emplace(Out);
 			}
 			FClock::time_point LastDraw;
+			FOutput Lines;
+			FOutput Rows;
 			while (!bRecordFailed && !Finished(Options, State, Start, Stop))
 			{
-				if (const std::optional<FReceivedDatagram> Datagram = Receiver.Receive(std::chrono::milliseconds(50)))
+				const std::span<const FReceivedDatagram> Batch = Receiver.ReceiveBatch(std::chrono::milliseconds(50));
+				for (const FReceivedDatagram& Datagram : Batch)
 				{
-					Show(*Datagram, std::chrono::duration<double>(Datagram->At - Start).count(), Options, bView, State, Out, Record.Stream());
+					if (Options.Count > 0 && State.Stats.Total() >= Options.Count)
+					{
+						break;
+					}
+					Show(Datagram, std::chrono::duration<double>(Datagram.At - Start).count(), Options, bView, Record.IsOpen(), State, Lines, Rows);
+				}
+				Out.write(Lines.data(), static_cast<std::streamsize>(Lines.size()));
+				Record.Stream().write(Rows.data(), static_cast<std::streamsize>(Rows.size()));
+				Lines.clear();
+				Rows.clear();
+				// Flushed when the queue runs dry, so that a pipe into tee or grep still sees each
+				// datagram as it comes, and a flood is written in large pieces.
+				if (Batch.size() < FUdpReceiver::BatchSize)
+				{
+					Out.flush();
 				}
 				bRecordFailed = Record.IsOpen() && !Record.FlushIfDue(FClock::now());
 				if (bView && FClock::now() - LastDraw > std::chrono::milliseconds(50))

@@ -1,7 +1,7 @@
 #include "MonitorView.h"
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -15,25 +15,26 @@ namespace Velomar
 			return Value == 0 ? "0" : fmt::format("{:+}", Value);
 		}
 
-		std::string AxisValues(const FDecodedDatagram& Decoded)
+		void AppendJsonString(FOutput& Out, std::string_view Text)
 		{
-			std::string Out;
-			for (std::size_t Axis = 0; Axis < AxisLetters.size(); ++Axis)
+			Out.push_back('"');
+			for (const char Character : Text)
 			{
-				if (Axis > 0)
+				if (Character == '"' || Character == '\\')
 				{
-					Out += ' ';
+					Out.push_back('\\');
+					Out.push_back(Character);
 				}
-				Out += AxisLetters[Axis];
-				Out += '=';
-				Out += Signed(Decoded.Axes[Axis]);
+				else if (static_cast<unsigned char>(Character) < 0x20)
+				{
+					fmt::format_to(fmt::appender(Out), "\\u{:04x}", static_cast<unsigned char>(Character));
+				}
+				else
+				{
+					Out.push_back(Character);
+				}
 			}
-			return Out;
-		}
-
-		std::string Triple(const FVector3& V)
-		{
-			return fmt::format("({:.3f}, {:.3f}, {:.3f})", V.X, V.Y, V.Z);
+			Out.push_back('"');
 		}
 
 		const char* BrakeText(EDatagramKind Kind)
@@ -71,49 +72,65 @@ namespace Velomar
 		}
 	}
 
-	std::string FormatPlainLine(const FDecodedDatagram& Decoded, const FReceivedDatagram& Datagram, const std::optional<FGameLimits>& Limits)
+	void AppendPlainLine(FOutput& Out, const FDecodedDatagram& Decoded, const FReceivedDatagram& Datagram, const std::optional<FGameLimits>& Limits)
 	{
+		const auto Into = fmt::appender(Out);
 		switch (Decoded.Kind)
 		{
 		case EDatagramKind::Motion:
-		{
-			std::string Line = "motion " + AxisValues(Decoded);
-			if (Limits)
-			{
-				const FGamePose Pose = ToGamePose(Decoded.Axes, *Limits);
-				Line += " | move " + Triple(Pose.Move) + " mm, rotate " + Triple(Pose.Rotate) + " deg";
-			}
-			return Line;
-		}
-		case EDatagramKind::Stop:
-		case EDatagramKind::Run: return std::string("brake ") + BrakeText(Decoded.Kind);
-		default: return "malformed (" + Decoded.Reason + ")" + (Datagram.Payload.empty() ? "" : ": " + HexDump(Datagram.Payload));
-		}
-	}
-
-	std::string FormatJsonLine(const FDecodedDatagram& Decoded, const FReceivedDatagram& Datagram, double Seconds,
-		const std::optional<FGameLimits>& Limits)
-	{
-		nlohmann::json Line{{"time", Seconds}, {"from", Datagram.From}, {"kind", KindName(Decoded.Kind)}, {"bytes", Datagram.Payload.size()}};
-		if (Decoded.Kind == EDatagramKind::Motion)
-		{
+			fmt::format_to(Into, FMT_COMPILE("motion"));
 			for (std::size_t Axis = 0; Axis < AxisLetters.size(); ++Axis)
 			{
-				Line["axes"][std::string(1, AxisLetters[Axis])] = Decoded.Axes[Axis];
+				// Zero without a sign, as the golden files have it.
+				const int Value = Decoded.Axes[Axis];
+				fmt::format_to(Into, FMT_COMPILE(" {}={}"), AxisLetters[Axis], Value > 0 ? "+" : "");
+				fmt::format_to(Into, FMT_COMPILE("{}"), Value);
 			}
 			if (Limits)
 			{
 				const FGamePose Pose = ToGamePose(Decoded.Axes, *Limits);
-				Line["move_mm"] = {Pose.Move.X, Pose.Move.Y, Pose.Move.Z};
-				Line["rotate_deg"] = {Pose.Rotate.X, Pose.Rotate.Y, Pose.Rotate.Z};
+				fmt::format_to(Into, " | move ({:.3f}, {:.3f}, {:.3f}) mm, rotate ({:.3f}, {:.3f}, {:.3f}) deg", Pose.Move.X, Pose.Move.Y, Pose.Move.Z,
+					Pose.Rotate.X, Pose.Rotate.Y, Pose.Rotate.Z);
+			}
+			break;
+		case EDatagramKind::Stop:
+		case EDatagramKind::Run: fmt::format_to(Into, "brake {}", BrakeText(Decoded.Kind)); break;
+		default:
+			fmt::format_to(Into, "malformed ({})", Decoded.Reason);
+			if (!Datagram.Payload.empty())
+			{
+				fmt::format_to(Into, ": {}", HexDump(Datagram.Payload));
+			}
+		}
+		Out.push_back('\n');
+	}
+
+	void AppendJsonLine(FOutput& Out, const FDecodedDatagram& Decoded, const FReceivedDatagram& Datagram, double Seconds,
+		const std::optional<FGameLimits>& Limits)
+	{
+		// Written directly, not built as an object: the monitor must keep up with a flood.
+		const auto Into = fmt::appender(Out);
+		fmt::format_to(Into, FMT_COMPILE(R"({{"time":{},"from":)"), Seconds);
+		AppendJsonString(Out, Datagram.From);
+		fmt::format_to(Into, FMT_COMPILE(R"(,"kind":"{}","bytes":{})"), KindName(Decoded.Kind), Datagram.Payload.size());
+		if (Decoded.Kind == EDatagramKind::Motion)
+		{
+			const std::array<int, 6>& Axes = Decoded.Axes;
+			fmt::format_to(Into, FMT_COMPILE(R"(,"axes":{{"x":{},"y":{},"z":{},"u":{},"v":{},"w":{}}})"), Axes[0], Axes[1], Axes[2], Axes[3], Axes[4], Axes[5]);
+			if (Limits)
+			{
+				const FGamePose Pose = ToGamePose(Axes, *Limits);
+				fmt::format_to(Into, FMT_COMPILE(R"(,"move_mm":[{},{},{}],"rotate_deg":[{},{},{}])"), Pose.Move.X, Pose.Move.Y, Pose.Move.Z, Pose.Rotate.X,
+					Pose.Rotate.Y, Pose.Rotate.Z);
 			}
 		}
 		else if (Decoded.Kind == EDatagramKind::Malformed)
 		{
-			Line["reason"] = Decoded.Reason;
-			Line["hex"] = HexDump(Datagram.Payload);
+			fmt::format_to(Into, R"(,"reason":)");
+			AppendJsonString(Out, Decoded.Reason);
+			fmt::format_to(Into, R"(,"hex":"{}")", HexDump(Datagram.Payload));
 		}
-		return Line.dump();
+		fmt::format_to(Into, FMT_COMPILE("}}\n"));
 	}
 
 	std::string CsvHeader()
@@ -121,19 +138,30 @@ namespace Velomar
 		return "time_s,from,kind,x,y,z,u,v,w,reason";
 	}
 
-	std::string FormatCsvRow(const FDecodedDatagram& Decoded, const FReceivedDatagram& Datagram, double Seconds)
+	void AppendCsvRow(FOutput& Out, const FDecodedDatagram& Decoded, const FReceivedDatagram& Datagram, double Seconds)
 	{
-		std::string Row = fmt::format("{:.6f}", Seconds) + "," + Datagram.From + "," + std::string(KindName(Decoded.Kind));
-		for (std::size_t Axis = 0; Axis < AxisLetters.size(); ++Axis)
+		const auto Into = fmt::appender(Out);
+		fmt::format_to(Into, FMT_COMPILE("{:.6f},{},{}"), Seconds, Datagram.From, KindName(Decoded.Kind));
+		if (Decoded.Kind == EDatagramKind::Motion)
 		{
-			Row += "," + (Decoded.Kind == EDatagramKind::Motion ? std::to_string(Decoded.Axes[Axis]) : std::string());
+			const std::array<int, 6>& Axes = Decoded.Axes;
+			fmt::format_to(Into, FMT_COMPILE(",{},{},{},{},{},{},"), Axes[0], Axes[1], Axes[2], Axes[3], Axes[4], Axes[5]);
 		}
-		std::string Reason = Decoded.Reason;
-		for (char& Character : Reason)
+		else
 		{
-			Character = Character == '"' ? '\'' : Character;
+			fmt::format_to(Into, ",,,,,,,");
 		}
-		return Row + "," + (Reason.empty() ? std::string() : "\"" + Reason + "\"");
+		if (!Decoded.Reason.empty())
+		{
+			// A CSV field in double quotes; the reason's own quotes become single ones.
+			Out.push_back('"');
+			for (const char Character : Decoded.Reason)
+			{
+				Out.push_back(Character == '"' ? '\'' : Character);
+			}
+			Out.push_back('"');
+		}
+		Out.push_back('\n');
 	}
 
 	std::vector<std::string> TerminalViewLines(
@@ -144,7 +172,7 @@ namespace Velomar
 		const auto Paint = [&Style](std::string_view Text, std::string_view Sgr) {
 			return Style.bColor ? fmt::format("\x1b[{}m{}\x1b[0m", Sgr, Text) : std::string(Text);
 		};
-		const auto Cut = [Width](std::string Text, std::size_t Used) {
+		const auto Cut = [Width](const std::string& Text, std::size_t Used) {
 			const std::size_t Room = Width > Used ? Width - Used : 0;
 			return Text.size() > Room ? Text.substr(0, Room > 3 ? Room - 3 : 0) + "..." : Text;
 		};

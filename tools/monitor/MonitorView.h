@@ -7,6 +7,8 @@
 #include "UdpReceiver.h"
 #include "WireDecoder.h"
 
+#include <fmt/format.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,12 +29,15 @@ namespace Velomar
 		void Add(const FDecodedDatagram& Decoded, const FReceivedDatagram& Datagram);
 	};
 
+	// Lines are appended to a buffer that the monitor writes out once per batch of datagrams.
+	using FOutput = fmt::memory_buffer;
+
 	// "motion x=+128 y=-256 ..." with the game's axes when the limits are known; stable for golden files.
-	std::string FormatPlainLine(const FDecodedDatagram& Decoded, const FReceivedDatagram& Datagram, const std::optional<FGameLimits>& Limits);
-	std::string FormatJsonLine(const FDecodedDatagram& Decoded, const FReceivedDatagram& Datagram, double Seconds,
+	void AppendPlainLine(FOutput& Out, const FDecodedDatagram& Decoded, const FReceivedDatagram& Datagram, const std::optional<FGameLimits>& Limits);
+	void AppendJsonLine(FOutput& Out, const FDecodedDatagram& Decoded, const FReceivedDatagram& Datagram, double Seconds,
 		const std::optional<FGameLimits>& Limits);
 	std::string CsvHeader();
-	std::string FormatCsvRow(const FDecodedDatagram& Decoded, const FReceivedDatagram& Datagram, double Seconds);
+	void AppendCsvRow(FOutput& Out, const FDecodedDatagram& Decoded, const FReceivedDatagram& Datagram, double Seconds);
 
 	struct FViewStyle
 	{
