@@ -47,3 +47,21 @@ TEST(Pacer, OddRatesKeepTheirPeriod)
 	EXPECT_NEAR(std::chrono::duration<double>(Pacer.Deadline(60) - Start).count(), 1.0, 1e-9);
 	EXPECT_NEAR(std::chrono::duration<double>(Pacer.Deadline(59) - Pacer.Deadline(58)).count(), 1.0 / 60.0, 1e-9);
 }
+
+TEST(Pacer, LatenessPercentilesComeFromEveryTick)
+{
+	const FPacer::FClock::time_point Start{};
+	FPacer Pacer(Start, 1000.0);
+	std::uint64_t Tick = 0;
+	for (int Sent = 0; Sent < 200; ++Sent)
+	{
+		// 98 ticks in each hundred 0.1 ms late, one 0.5 ms, one 0.9 ms.
+		const auto Late = Sent % 100 == 7 ? 900us : Sent % 100 == 3 ? 500us : 100us;
+		Tick = Pacer.Complete(Tick, Pacer.Deadline(Tick) + Late);
+	}
+	EXPECT_NEAR(Pacer.LatenessPercentileMilliseconds(0.5), 0.10, 1e-9);
+	EXPECT_NEAR(Pacer.LatenessPercentileMilliseconds(0.99), 0.50, 1e-9);
+	EXPECT_NEAR(Pacer.LatenessPercentileMilliseconds(1.0), 0.90, 1e-9);
+	EXPECT_NEAR(Pacer.WorstLatenessMilliseconds(), 0.9, 1e-9);
+	EXPECT_EQ(Pacer.SkippedCount(), 0u);
+}

@@ -7,6 +7,7 @@
 #include "ExitCodes.h"
 #include "Motion.h"
 #include "MotionRun.h"
+#include "RealTime.h"
 #include "Script.h"
 #include "StandIn/ProjectDir.h"
 #include "StandIn/Utf8.h"
@@ -54,6 +55,7 @@ namespace Velomar
 			std::string Limits;
 			double RateHz = 50.0;
 			bool bAllowClipping = false;
+			bool bRealTime = false;
 		};
 
 		void AddSenderOptions(CLI::App& Command, FMotionCommandOptions& Options)
@@ -64,6 +66,7 @@ namespace Velomar
 			Command.add_option("--limits", Options.Limits, "PX,PY,PZ,RX,RY,RZ: position limits (mm) and rotation limits (deg)")->required();
 			Command.add_option("--rate", Options.RateHz, "commands per second, 1 to 1000")->capture_default_str()->check(FiniteNumber())->check(CLI::Range(1.0, 1000.0));
 			Command.add_flag("--allow-clipping", Options.bAllowClipping, "hold motion beyond a limit at the limit instead of refusing it");
+			Command.add_flag("--realtime", Options.bRealTime, "pace under SCHED_FIFO with a 1 microsecond timer slack, where permitted");
 		}
 
 		FSenderOptions ToSenderOptions(const FMotionCommandOptions& Options)
@@ -112,6 +115,10 @@ namespace Velomar
 			const FDriveSession Session(Err, bErrIsTerminal);
 			const FSenderOptions Sender = ToSenderOptions(Options);
 			CheckAgainstLimits(Motion, Sender.Limits);
+			if (const std::string Problem = Options.bRealTime ? EnterRealTime() : std::string(); !Problem.empty())
+			{
+				Err << "velomar-drive: --realtime: " << Problem << "\n";
+			}
 			Result = RunMotion(Sender, Motion, Out, Err, Stop, Session);
 		};
 

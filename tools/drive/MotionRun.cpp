@@ -68,9 +68,11 @@ namespace Velomar
 		std::string Report(const FPacer& Pacer, std::uint64_t Failed, double Seconds, double RateHz)
 		{
 			const std::uint64_t Attempted = Pacer.SentCount();
-			return fmt::format("sent {} motion commands, {} failed, in {:.2f} s: {:.2f} Hz achieved (target {:.2f} Hz), worst lateness {:.3f} ms, {} deadlines skipped",
+			return fmt::format("sent {} motion commands, {} failed, in {:.2f} s: {:.2f} Hz achieved (target {:.2f} Hz), lateness p50 {:.2f} ms, "
+							   "p99 {:.2f} ms, worst {:.3f} ms, {} deadlines skipped",
 				Attempted - Failed, Failed, Seconds, Seconds > 0.0 ? static_cast<double>(Attempted) / Seconds : 0.0, RateHz,
-				Pacer.WorstLatenessMilliseconds(), Pacer.SkippedCount());
+				Pacer.LatenessPercentileMilliseconds(0.5), Pacer.LatenessPercentileMilliseconds(0.99), Pacer.WorstLatenessMilliseconds(),
+				Pacer.SkippedCount());
 		}
 	}
 

@@ -17,10 +17,27 @@ namespace Velomar
 		return Start + std::chrono::duration_cast<FClock::duration>(std::chrono::duration<double>(TickSeconds(Tick)));
 	}
 
+	double FPacer::LatenessPercentileMilliseconds(double Fraction) const
+	{
+		const auto Wanted = static_cast<std::uint64_t>(std::ceil(Fraction * static_cast<double>(Sent)));
+		std::uint64_t Counted = 0;
+		for (std::size_t Bucket = 0; Bucket < LatenessBuckets; ++Bucket)
+		{
+			Counted += LatenessCounts[Bucket];
+			if (Counted >= Wanted)
+			{
+				return static_cast<double>(Bucket) * BucketMilliseconds;
+			}
+		}
+		return WorstLateness;
+	}
+
 	std::uint64_t FPacer::Complete(std::uint64_t Tick, FClock::time_point Now)
 	{
 		++Sent;
-		WorstLateness = std::max(WorstLateness, std::chrono::duration<double, std::milli>(Now - Deadline(Tick)).count());
+		const double Lateness = std::max(0.0, std::chrono::duration<double, std::milli>(Now - Deadline(Tick)).count());
+		WorstLateness = std::max(WorstLateness, Lateness);
+		++LatenessCounts[std::min(LatenessBuckets, static_cast<std::size_t>(std::ceil(Lateness / BucketMilliseconds)))];
 		std::uint64_t Next = Tick + 1;
 		if (Deadline(Next) <= Now)
 		{

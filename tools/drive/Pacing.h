@@ -4,7 +4,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace Velomar
 {
@@ -25,8 +27,16 @@ namespace Velomar
 		std::uint64_t SentCount() const { return Sent; }
 		std::uint64_t SkippedCount() const { return Skipped; }
 		double WorstLatenessMilliseconds() const { return WorstLateness; }
+		// The lateness that Fraction (0.5, 0.99) of the sent ticks kept within, to 10 microseconds.
+		double LatenessPercentileMilliseconds(double Fraction) const;
 
 	private:
+		// Lateness counted in 10-microsecond buckets up to 100 ms, then one for the rest:
+		// percentiles of a day-long run at 1 kHz without keeping every sample.
+		static constexpr std::size_t LatenessBuckets = 10001;
+		static constexpr double BucketMilliseconds = 0.01;
+		std::vector<std::uint64_t> LatenessCounts = std::vector<std::uint64_t>(LatenessBuckets + 1);
+
 		FClock::time_point Start;
 		double RateHz;
 		std::uint64_t Sent = 0;

@@ -54,7 +54,8 @@ namespace VelomarSixAxis
 		return static_cast<int32>(Clamped / Limit * static_cast<double>(FullScale));
 	}
 
-	FMotionCommand BuildMotionCommand(const FVector& Move, const FVector& Rotate, const FVector& PositionLimit, const FVector& RotationLimit)
+	FMotionCommand BuildMotionCommand(
+		const FVector& Move, const FVector& Rotate, const FVector& PositionLimit, const FVector& RotationLimit)
 	{
 		struct FAxis
 		{

@@ -32,7 +32,8 @@ namespace VelomarSixAxis
 	int32 EncodeAxisValue(double Value, double Limit);
 
 	// The 36-character motion command; X and Y are exchanged on the way (x from Y, y from X).
-	FMotionCommand BuildMotionCommand(const FVector& Move, const FVector& Rotate, const FVector& PositionLimit, const FVector& RotationLimit);
+	FMotionCommand BuildMotionCommand(
+		const FVector& Move, const FVector& Rotate, const FVector& PositionLimit, const FVector& RotationLimit);
 
 	// "stop" while the brake light is on, "run" while it is off, without terminator.
 	FStopCommand StopCommand(bool bIsStop);
