@@ -8,7 +8,6 @@
 #include <random>
 
 using namespace VelomarSixAxis;
-using TestSupport::ToUtf8;
 
 namespace
 {

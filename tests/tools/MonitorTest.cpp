@@ -139,6 +139,7 @@ TEST(Monitor, QueuedDatagramsAreCountedExactlyAcrossBatches)
 	{
 		FUdpReceiver Receiver(FEndpoint{"127.0.0.1", 0});
 		std::vector<std::string> Queued;
+		Queued.reserve(200);
 		for (int Index = 0; Index < 200; ++Index)
 		{
 			Queued.push_back(Index % 2 ? "stop" : "x00128y-0256z01024u-0460v00307w00000");
