@@ -64,6 +64,7 @@ TEST_F(IPConfigFileTest, LineGrammar)
 		{"blank lines change nothing", "\n\nRemoteIP:1.1.1.1\n\nRemotePort:5\n\n\n\n", "1.1.1.1", 5},
 		{"CR LF line ends", "RemoteIP:1.1.1.1\r\nRemotePort:5\r\n", "1.1.1.1", 5},
 		{"no final line end", "RemotePort:5\nRemoteIP:1.1.1.1", "1.1.1.1", 5},
+		{"a CR that ends the file without a LF stays", "RemoteIP:1.1.1.1\r", "1.1.1.1\r", 0},
 		{"byte-order mark hides the first key", "\xEF\xBB\xBFRemoteIP:1.1.1.1\nRemotePort:5\n", "", 5},
 		{"other keys and sections ignored", "[MyUDP]\nRemoteHost:x\n; RemoteIP:9.9.9.9\nRemotePort:5\n", "", 5},
 		{"NUL ends the line's text", std::string("RemoteIP:1.1\0.1.1\nRemotePort:5\n", 31), "1.1", 5},
@@ -73,9 +74,15 @@ TEST_F(IPConfigFileTest, LineGrammar)
 	};
 	for (const FConfigCase& Case : Cases)
 	{
-		const FIPConfigValues Values = ReadContents(Case.Contents);
-		EXPECT_EQ(TestSupport::ToUtf8(Values.RemoteIP), Case.ExpectedIP) << Case.Why;
-		EXPECT_EQ(Values.RemotePort, Case.ExpectedPort) << Case.Why;
+		// From the file, and from the same bytes in memory.
+		const FIPConfigValues Read = ReadContents(Case.Contents);
+		const FIPConfigValues Parsed =
+			VelomarSixAxis::ParseIPConfig(reinterpret_cast<const uint8*>(Case.Contents.data()), static_cast<int64>(Case.Contents.size()));
+		for (const auto& [Values, From] : {std::pair{&Read, " (file)"}, std::pair{&Parsed, " (bytes)"}})
+		{
+			EXPECT_EQ(TestSupport::ToUtf8(Values->RemoteIP), Case.ExpectedIP) << Case.Why << From;
+			EXPECT_EQ(Values->RemotePort, Case.ExpectedPort) << Case.Why << From;
+		}
 	}
 }
 

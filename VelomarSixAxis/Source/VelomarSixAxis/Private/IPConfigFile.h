@@ -12,7 +12,11 @@ namespace VelomarSixAxis
 		int64 RemotePort = 0;
 	};
 
-	// Reads ProjectDir/Content/IPConfig: lines "RemoteIP:<text>" and "RemotePort:<number>",
-	// keys in any case, the last line of a key wins. A missing or unreadable file says nothing.
+	// Reads ProjectDir/Content/IPConfig line by line: lines "RemoteIP:<text>" and
+	// "RemotePort:<number>", keys in any case, the last line of a key wins. A missing or
+	// unreadable file says nothing.
 	FIPConfigValues ReadIPConfig(const FString& IPConfig);
+
+	// The same reading of a file's bytes already in memory.
+	FIPConfigValues ParseIPConfig(const uint8* Data, int64 Count);
 }
