@@ -9,7 +9,6 @@
 #include "StandIn/ProjectDir.h"
 #include "UDPSender.h"
 #include "UdpReceiver.h"
-#include "WireDecoder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -257,46 +256,6 @@ namespace
 		std::filesystem::remove_all(Root);
 	}
 	BENCHMARK(BM_ReadIPConfig)->RangeMultiplier(8)->Range(8, 8 << 12)->Complexity(benchmark::oN)->ComputeStatistics("min", Fastest);
-
-	// The monitor's loop (poll, receive, decode) against a bare recvfrom, each fed by the same sendto.
-	void BM_RawReceive(benchmark::State& State)
-	{
-		FSink Sink;
-		const int Socket = RawSocketLikeTheSender();
-		const sockaddr_in To = Loopback(Sink.Port());
-		const int Reader = ::socket(AF_INET, SOCK_DGRAM, 0);
-		sockaddr_in Bound = Loopback(0);
-		::bind(Reader, reinterpret_cast<const sockaddr*>(&Bound), sizeof(Bound));
-		socklen_t Length = sizeof(Bound);
-		::getsockname(Reader, reinterpret_cast<sockaddr*>(&Bound), &Length);
-		char Buffer[65536];
-		for (auto _ : State)
-		{
-			::sendto(Socket, WorkedExample, 36, 0, reinterpret_cast<const sockaddr*>(&Bound), sizeof(Bound));
-			benchmark::DoNotOptimize(::recvfrom(Reader, Buffer, sizeof(Buffer), 0, nullptr, nullptr));
-		}
-		State.SetItemsProcessed(State.iterations());
-		(void)To;
-		::close(Reader);
-		::close(Socket);
-	}
-	BENCHMARK(BM_RawReceive)->ComputeStatistics("min", Fastest);
-
-	void BM_MonitorReceiveAndDecode(benchmark::State& State)
-	{
-		FSink Sink;
-		const int Socket = RawSocketLikeTheSender();
-		const sockaddr_in To = Loopback(Sink.Port());
-		for (auto _ : State)
-		{
-			::sendto(Socket, WorkedExample, 36, 0, reinterpret_cast<const sockaddr*>(&To), sizeof(To));
-			const auto Datagram = Sink.Receiver.Receive(std::chrono::milliseconds(100));
-			benchmark::DoNotOptimize(Velomar::DecodeDatagram(Datagram->Payload).Axes);
-		}
-		State.SetItemsProcessed(State.iterations());
-		::close(Socket);
-	}
-	BENCHMARK(BM_MonitorReceiveAndDecode)->ComputeStatistics("min", Fastest);
 }
 
 void* operator new(std::size_t Size)
