@@ -9,6 +9,7 @@
 #include "Logging/LogMacros.h"
 #include "Math/Color.h"
 #include "Math/NumericLimits.h"
+#include "Math/Rotator.h"
 #include "Math/UnrealMathUtility.h"
 #include "Math/Vector.h"
 #include "Math/Vector2D.h"

@@ -6,8 +6,33 @@
 #include <cmath>
 #include <cstring>
 
+#define UE_DOUBLE_PI (3.141592653589793238462643383279502884197169399)
+
 struct FMath
 {
+	static double Sin(double A) { return std::sin(A); }
+	static double Cos(double A) { return std::cos(A); }
+	static double Tan(double A) { return std::tan(A); }
+	// Clamped to -1..1 first, as the engine's.
+	static double Asin(double A) { return std::asin((A < -1.0) ? -1.0 : ((A < 1.0) ? A : 1.0)); }
+	static double Sqrt(double A) { return std::sqrt(A); }
+	static double Tanh(double A) { return std::tanh(A); }
+	static double FloorToDouble(double A) { return std::floor(A); }
+	static double DegreesToRadians(double Degrees) { return Degrees * (UE_DOUBLE_PI / 180.0); }
+	static double RadiansToDegrees(double Radians) { return Radians * (180.0 / UE_DOUBLE_PI); }
+
+	template <typename T>
+	static constexpr T Clamp(const T X, const T MinValue, const T MaxValue)
+	{
+		return (X < MinValue) ? MinValue : (X < MaxValue) ? X : MaxValue;
+	}
+
+	template <typename T>
+	static constexpr T Max(const T A, const T B)
+	{
+		return (B <= A) ? A : B;
+	}
+
 	// Tests on the bits, as the engine's are, so that fast floating-point math cannot fold them away.
 	static bool IsNaN(double A) { return (Bits(A) & 0x7FFFFFFFFFFFFFFFULL) > 0x7FF0000000000000ULL; }
 	static bool IsFinite(double A) { return (Bits(A) & 0x7FF0000000000000ULL) != 0x7FF0000000000000ULL; }

@@ -1,0 +1,130 @@
+#include "VelomarMotionFilters.h"
+
+#include "Math/UnrealMathUtility.h"
+
+namespace VelomarMotion
+{
+	FBiquad FBiquad::FromAnalog(const double NB2, const double NB1, const double NB0, const double NA2, const double NA1, const double NA0,
+		const double SampleRate)
+	{
+		// s = K (1 - 1/z) / (1 + 1/z), K = 2 fs: each power of s maps to a polynomial in 1/z.
+		const double K = 2.0 * SampleRate;
+		const double K2 = K * K;
+		const double D0 = NA2 * K2 + NA1 * K + NA0;
+		FBiquad Section;
+		Section.B0 = (NB2 * K2 + NB1 * K + NB0) / D0;
+		Section.B1 = 2.0 * (NB0 - NB2 * K2) / D0;
+		Section.B2 = (NB2 * K2 - NB1 * K + NB0) / D0;
+		Section.A1 = 2.0 * (NA0 - NA2 * K2) / D0;
+		Section.A2 = (NA2 * K2 - NA1 * K + NA0) / D0;
+		return Section;
+	}
+
+	FBiquad FBiquad::HighPass2(const double Frequency, const double Damping, const double SampleRate)
+	{
+		return FromAnalog(1.0, 0.0, 0.0, 1.0, 2.0 * Damping * Frequency, Frequency * Frequency, SampleRate);
+	}
+
+	FBiquad FBiquad::LowPass2(const double Frequency, const double Damping, const double SampleRate)
+	{
+		return FromAnalog(0.0, 0.0, Frequency * Frequency, 1.0, 2.0 * Damping * Frequency, Frequency * Frequency, SampleRate);
+	}
+
+	FBiquad FBiquad::HighPass1(const double Frequency, const double SampleRate)
+	{
+		// At 0 the section would be s / s, its pole on its zero: the plain pass-through instead.
+		return (Frequency > 0.0) ? FromAnalog(0.0, 1.0, 0.0, 0.0, 1.0, Frequency, SampleRate) : FBiquad();
+	}
+
+	FBiquad FBiquad::HighPass2TwiceIntegrated(const double Frequency, const double Damping, const double SampleRate)
+	{
+		return FromAnalog(0.0, 0.0, 1.0, 1.0, 2.0 * Damping * Frequency, Frequency * Frequency, SampleRate);
+	}
+
+	FBiquad FBiquad::HighPass2Integrated(const double Frequency, const double Damping, const double SampleRate)
+	{
+		return FromAnalog(0.0, 1.0, 0.0, 1.0, 2.0 * Damping * Frequency, Frequency * Frequency, SampleRate);
+	}
+
+	double FBiquad::Step(const double Input)
+	{
+		const double Output = B0 * Input + S1;
+		S1 = B1 * Input - A1 * Output + S2;
+		S2 = B2 * Input - A2 * Output;
+		return Output;
+	}
+
+	void FBiquad::ResetTo(const double Input)
+	{
+		const double Output = DcGain() * Input;
+		S2 = B2 * Input - A2 * Output;
+		S1 = B1 * Input - A1 * Output + S2;
+	}
+
+	double FBiquad::DcGain() const
+	{
+		return (B0 + B1 + B2) / (1.0 + A1 + A2);
+	}
+
+	void FBiquad::Response(const double W, double& OutReal, double& OutImaginary) const
+	{
+		// H(e^jW) with z^-1 = cos W - j sin W.
+		const double C1 = FMath::Cos(W);
+		const double S1W = -FMath::Sin(W);
+		const double C2 = FMath::Cos(2.0 * W);
+		const double S2W = -FMath::Sin(2.0 * W);
+		const double NumReal = B0 + B1 * C1 + B2 * C2;
+		const double NumImaginary = B1 * S1W + B2 * S2W;
+		const double DenReal = 1.0 + A1 * C1 + A2 * C2;
+		const double DenImaginary = A1 * S1W + A2 * S2W;
+		const double Norm = DenReal * DenReal + DenImaginary * DenImaginary;
+		OutReal = (NumReal * DenReal + NumImaginary * DenImaginary) / Norm;
+		OutImaginary = (NumImaginary * DenReal - NumReal * DenImaginary) / Norm;
+	}
+
+	double FRateLimiter::Step(const double Target, const double MaxRate, const double MaxAcceleration, const double DeltaSeconds)
+	{
+		if (!(DeltaSeconds > 0.0) || !(MaxRate > 0.0) || !(MaxAcceleration > 0.0))
+		{
+			return Value;
+		}
+		const double Distance = Target - Value;
+		const double Direction = (Distance < 0.0) ? -1.0 : 1.0;
+		// The fastest rate from which braking at MaxAcceleration, one step at a time, still
+		// stops within the distance left.
+		const double StepChange = MaxAcceleration * DeltaSeconds;
+		const double Braking = StepChange * (FMath::Sqrt(0.25 + 2.0 * FMath::Abs(Distance) / (StepChange * DeltaSeconds)) - 0.5);
+		const double Wanted = Direction * FMath::Min(MaxRate, Braking);
+		const double NewRate = FMath::Clamp(Wanted, Rate - StepChange, Rate + StepChange);
+		const double Next = Value + NewRate * DeltaSeconds;
+		if ((Distance >= 0.0 && Next >= Target) || (Distance <= 0.0 && Next <= Target))
+		{
+			Rate = Distance / DeltaSeconds;
+			Value = Target;
+			// Arrived: at rest, unless it arrived this step from a standstill.
+			Rate = FMath::Abs(Rate) <= StepChange ? 0.0 : Rate;
+			return Value;
+		}
+		Rate = NewRate;
+		Value = Next;
+		return Value;
+	}
+
+	void FRateLimiter::Reset(const double InValue, const double InRate)
+	{
+		Value = InValue;
+		Rate = InRate;
+	}
+
+	double Quintic(const double Fraction)
+	{
+		const double T = FMath::Clamp(Fraction, 0.0, 1.0);
+		return T * T * T * (10.0 + T * (-15.0 + 6.0 * T));
+	}
+
+	double WrapDegrees(const double Angle)
+	{
+		// By whole turns at once, not a turn per loop, so that a huge angle costs no more.
+		return Angle - 360.0 * FMath::FloorToDouble((Angle + 180.0) / 360.0);
+	}
+}

@@ -1,0 +1,429 @@
+// Motion cueing and the motion guard against numbers derived from the filters' own formulas;
+// tolerances come from the 500 Hz internal rate (one period is 2 ms).
+#include "AxisCommand.h"
+#include "SenderFixture.h"
+#include "VelomarMotion.h"
+#include "WireDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+using VelomarMotion::FBiquad;
+
+namespace
+{
+	constexpr double Rate = FVelomarMotionCue::InternalRate;
+	constexpr double Period = 1.0 / Rate;
+
+	struct FExtremum
+	{
+		double Value = 0.0;
+		double Seconds = 0.0;
+		double FirstZeroCrossing = -1.0;
+	};
+
+	// The unit step response's minimum and first downward zero crossing.
+	FExtremum StepMinimum(FBiquad Filter, double Seconds)
+	{
+		FExtremum Result{1.0, 0.0, -1.0};
+		double Previous = 1.0;
+		for (int Sample = 0; Sample * Period < Seconds; ++Sample)
+		{
+			const double Output = Filter.Step(1.0);
+			if (Output < Result.Value)
+			{
+				Result.Value = Output;
+				Result.Seconds = Sample * Period;
+			}
+			if (Result.FirstZeroCrossing < 0.0 && Previous > 0.0 && Output <= 0.0)
+			{
+				Result.FirstZeroCrossing = Sample * Period;
+			}
+			Previous = Output;
+		}
+		return Result;
+	}
+
+	// Limits wide enough that they never clip what a test measures; given back afterwards.
+	class FWideLimits
+	{
+	public:
+		FWideLimits()
+			: Position(UAxisCommand::GetPositionLimit())
+			, Rotation(UAxisCommand::GetRotationLimit())
+		{
+			UAxisCommand::SetPositionLimit(FVector(1000.0, 1000.0, 1000.0));
+			UAxisCommand::SetRotationLimit(FVector(180.0, 180.0, 180.0));
+		}
+		~FWideLimits()
+		{
+			UAxisCommand::SetPositionLimit(Position);
+			UAxisCommand::SetRotationLimit(Rotation);
+		}
+		FWideLimits(const FWideLimits&) = delete;
+		FWideLimits& operator=(const FWideLimits&) = delete;
+
+	private:
+		FVector Position;
+		FVector Rotation;
+	};
+
+	// A cue that passes the force unscaled and without the soft limit, so the filters show alone.
+	FVelomarMotionCue PlainCue(double ReturnFrequency)
+	{
+		FVelomarMotionCue Cue;
+		Cue.Parameters.TranslationScale = 1.0;
+		Cue.Parameters.ForceLimit = 0.0;
+		Cue.Parameters.ReturnFrequency = ReturnFrequency;
+		return Cue;
+	}
+
+	const FVector AtRest(0.0, 0.0, VelomarMotion::Gravity);
+	const FVector NoSpin(0.0, 0.0, 0.0);
+}
+
+TEST(MotionFilters, SecondOrderHighPassStepResponses)
+{
+	// Critically damped: y = e^(-wt)(1 - wt), zero at 1/w, minimum -e^-2 at 2/w.
+	const FExtremum Critical = StepMinimum(FBiquad::HighPass2(2.5, 1.0, Rate), 5.0);
+	EXPECT_NEAR(Critical.FirstZeroCrossing, 1.0 / 2.5, 2 * Period);
+	EXPECT_NEAR(Critical.Seconds, 2.0 / 2.5, 2 * Period);
+	EXPECT_NEAR(Critical.Value, -std::exp(-2.0), 1e-3);
+	// Butterworth at 1 Hz: minimum -e^(-pi/2) at 0.354 s.
+	const FExtremum Butterworth = StepMinimum(FBiquad::HighPass2(2.0 * std::numbers::pi, std::numbers::sqrt2 / 2.0, Rate), 3.0);
+	EXPECT_NEAR(Butterworth.Seconds, 0.354, 2 * Period);
+	EXPECT_NEAR(Butterworth.Value, -std::exp(-std::numbers::pi / 2.0), 1e-3);
+}
+
+TEST(MotionFilters, DiscreteResponseIsTheAnalogOnTheWarpedAxis)
+{
+	struct FCase
+	{
+		const char* Name;
+		FBiquad Filter;
+		double B2, B1, B0, A2, A1, A0;
+	};
+	const double W = 2.5;
+	const double Z = 0.7;
+	const FCase Cases[] = {
+		{"high-pass 2", FBiquad::HighPass2(W, Z, Rate), 1, 0, 0, 1, 2 * Z * W, W * W},
+		{"low-pass 2", FBiquad::LowPass2(W, Z, Rate), 0, 0, W * W, 1, 2 * Z * W, W * W},
+		{"high-pass 1", FBiquad::HighPass1(W, Rate), 0, 1, 0, 0, 1, W},
+		{"twice integrated high-pass", FBiquad::HighPass2TwiceIntegrated(W, Z, Rate), 0, 0, 1, 1, 2 * Z * W, W * W},
+		{"integrated high-pass", FBiquad::HighPass2Integrated(W, Z, Rate), 0, 1, 0, 1, 2 * Z * W, W * W},
+	};
+	for (const FCase& Case : Cases)
+	{
+		for (const double Digital : {0.001, 0.01, 0.1, 0.5, 1.0, 2.0, 3.0})
+		{
+			const std::complex<double> S(0.0, 2.0 * Rate * std::tan(Digital / 2.0));
+			const std::complex<double> Analog = (Case.B2 * S * S + Case.B1 * S + Case.B0) / (Case.A2 * S * S + Case.A1 * S + Case.A0);
+			double Real = 0.0;
+			double Imaginary = 0.0;
+			Case.Filter.Response(Digital, Real, Imaginary);
+			EXPECT_NEAR(Real, Analog.real(), 1e-9 * std::max(1.0, std::abs(Analog))) << Case.Name << " at W=" << Digital;
+			EXPECT_NEAR(Imaginary, Analog.imag(), 1e-9 * std::max(1.0, std::abs(Analog))) << Case.Name << " at W=" << Digital;
+		}
+	}
+	double Real = 0.0;
+	double Imaginary = 0.0;
+	FBiquad::HighPass2(W, Z, Rate).Response(std::numbers::pi, Real, Imaginary);
+	EXPECT_NEAR(Real, 1.0, 1e-9) << "high-pass Nyquist gain";
+	EXPECT_NEAR(FBiquad::HighPass2(W, Z, Rate).DcGain(), 0.0, 1e-12);
+	EXPECT_NEAR(FBiquad::HighPass1(W, Rate).DcGain(), 0.0, 1e-12);
+	EXPECT_NEAR(FBiquad::LowPass2(W, Z, Rate).DcGain(), 1.0, 1e-9);
+}
+
+TEST(MotionCueing, ASustainedAccelerationReturnsToNeutralOnlyWithTheThirdOrder)
+{
+	const FWideLimits Limits;
+	const FVector Surge(1.0, 0.0, VelomarMotion::Gravity);
+	for (const double ReturnFrequency : {0.0, 0.5})
+	{
+		FVelomarMotionCue Cue = PlainCue(ReturnFrequency);
+		FVector Move;
+		FVector Rotate;
+		Cue.Step(AtRest, NoSpin, 0.01, Move, Rotate);
+		for (int Tick = 0; Tick < 60 * 60; ++Tick)
+		{
+			Cue.Step(Surge, NoSpin, 1.0 / 60.0, Move, Rotate);
+		}
+		// Forward on the vehicle is -move.X; a / wn^2 = 1 / 6.25 m.
+		const double Expected = ReturnFrequency == 0.0 ? -160.0 : 0.0;
+		EXPECT_NEAR(Move.X, Expected, 0.5) << "return frequency " << ReturnFrequency;
+		EXPECT_NEAR(Move.Y, 0.0, 1e-9);
+		EXPECT_NEAR(Move.Z, 0.0, 1e-9);
+	}
+}
+
+TEST(MotionCueing, TiltCoordinationLeansIntoASustainedForceNoFasterThanItsRate)
+{
+	const FWideLimits Limits;
+	struct FCase
+	{
+		const char* Why;
+		FVector Force;
+	};
+	const FCase Cases[] = {
+		{"surge forward", FVector(1.0, 0.0, VelomarMotion::Gravity)},
+		{"sway to the right", FVector(0.0, 1.0, VelomarMotion::Gravity)},
+		{"braking", FVector(-1.0, 0.0, VelomarMotion::Gravity)},
+	};
+	for (const FCase& Case : Cases)
+	{
+		FVelomarMotionCue Cue = PlainCue(0.5);
+		FVector Move;
+		FVector Rotate;
+		Cue.Step(AtRest, NoSpin, 0.01, Move, Rotate);
+		FVector Previous = Rotate;
+		const double Tick = 1.0 / 60.0;
+		for (int Step = 0; Step < 10 * 60; ++Step)
+		{
+			Cue.Step(Case.Force, NoSpin, Tick, Move, Rotate);
+			const double Turned = std::max(std::abs(Rotate.X - Previous.X), std::abs(Rotate.Y - Previous.Y));
+			// A tick works off whole internal periods, so one may carry a period more than its own time.
+			ASSERT_LE(Turned, Cue.Parameters.TiltRateLimit * (Tick + Period) + 1e-9) << Case.Why << " at tick " << Step;
+			Previous = Rotate;
+		}
+		const double Tilt = std::asin(1.0 / VelomarMotion::Gravity) * 180.0 / std::numbers::pi;
+		EXPECT_NEAR(std::hypot(Rotate.X, Rotate.Y), Tilt, 1e-3) << Case.Why << ": asin(1/g) = 5.8527 deg";
+		// Gravity in the tilted seat pulls as the vehicle's force pushes: no Euler convention needed.
+		const FVector InSeat = FRotator(Rotate.Y, 0.0, Rotate.X).UnrotateVector(FVector(0.0, 0.0, VelomarMotion::Gravity));
+		EXPECT_NEAR(InSeat.X, Case.Force.X, 1e-3) << Case.Why;
+		EXPECT_NEAR(InSeat.Y, Case.Force.Y, 1e-3) << Case.Why;
+	}
+}
+
+TEST(MotionCueing, HitchesAndBadNumbersNeverReachTheOutput)
+{
+	const FWideLimits Limits;
+	FVelomarMotionCue Cue = PlainCue(0.5);
+	FVector Move;
+	FVector Rotate;
+	const double NaN = std::numeric_limits<double>::quiet_NaN();
+	const struct
+	{
+		const char* Why;
+		FVector Force;
+		FVector Spin;
+		double Seconds;
+	} Ticks[] = {
+		{"at rest", AtRest, NoSpin, 1.0 / 60.0},
+		{"braking", FVector(-3.0, 0.0, VelomarMotion::Gravity), FVector(0.0, 5.0, 0.0), 1.0 / 60.0},
+		{"a NaN force", FVector(NaN, 0.0, 0.0), NoSpin, 1.0 / 60.0},
+		{"an infinite spin", AtRest, FVector(0.0, 0.0, std::numeric_limits<double>::infinity()), 1.0 / 60.0},
+		{"a two-second hitch", FVector(-3.0, 0.0, VelomarMotion::Gravity), FVector(0.0, 5.0, 0.0), 2.0},
+		{"a teleport's jump in force", FVector(500.0, 0.0, VelomarMotion::Gravity), NoSpin, 1.0 / 60.0},
+		{"a NaN delta time", AtRest, NoSpin, NaN},
+	};
+	for (const auto& Tick : Ticks)
+	{
+		Cue.Step(Tick.Force, Tick.Spin, Tick.Seconds, Move, Rotate);
+		for (const double Value : {Move.X, Move.Y, Move.Z, Rotate.X, Rotate.Y, Rotate.Z})
+		{
+			ASSERT_TRUE(std::isfinite(Value)) << Tick.Why;
+			EXPECT_LE(std::abs(Value), 200.0) << Tick.Why;
+		}
+	}
+}
+
+TEST(MotionCueing, FromAnActorAtRestOrCruisingNothingMoves)
+{
+	const FWideLimits Limits;
+	FVelomarMotionCue Cue;
+	FVector Move;
+	FVector Rotate;
+	// Cruising at 30 m/s, banked and pitched: no acceleration, no spin.
+	for (int Tick = 0; Tick < 600; ++Tick)
+	{
+		Cue.StepFromActor(FVector(3000.0, 0.0, 0.0), FRotator(0.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), 1.0 / 60.0, Move, Rotate);
+	}
+	EXPECT_NEAR(Move.X, 0.0, 1e-6);
+	EXPECT_NEAR(Rotate.Y, 0.0, 1e-6);
+	// Speeding up forward (the actor's X) pitches the seat nose up, as a surge does.
+	for (int Tick = 1; Tick <= 600; ++Tick)
+	{
+		Cue.StepFromActor(FVector(3000.0 + 100.0 * Tick / 60.0, 0.0, 0.0), FRotator(0.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), 1.0 / 60.0, Move, Rotate);
+	}
+	EXPECT_GT(Rotate.Y, 0.0) << "1 m/s^2 forward";
+	// Yawing to the right at 20 deg/s about the world's up axis turns rotate.Z to the right first.
+	FVelomarMotionCue Turning;
+	Turning.StepFromActor(FVector(0.0, 0.0, 0.0), FRotator(0.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), 1.0 / 60.0, Move, Rotate);
+	Turning.StepFromActor(FVector(0.0, 0.0, 0.0), FRotator(0.0, 0.0, 0.0), FVector(0.0, 0.0, 20.0), 1.0 / 60.0, Move, Rotate);
+	Turning.StepFromActor(FVector(0.0, 0.0, 0.0), FRotator(0.0, 0.0, 0.0), FVector(0.0, 0.0, 20.0), 1.0 / 60.0, Move, Rotate);
+	EXPECT_GT(Rotate.Z, 0.0);
+}
+
+TEST(MotionGuard, AStepArrivesInTheTimeItsLimitsAllowWithoutOvershoot)
+{
+	const FWideLimits Limits;
+	FVelomarMotionGuard Guard;
+	Guard.Parameters.EngageSeconds = 0.0;
+	Guard.Engage();
+	const double Tick = 0.002;
+	FVector Move;
+	FVector Rotate;
+	Guard.Step(FVector(0.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), Tick, Move, Rotate);
+	ASSERT_EQ(Guard.GetState(), EVelomarGuardState::Engaged);
+	double Previous = 0.0;
+	double Arrived = -1.0;
+	for (int Step = 1; Step <= 1000; ++Step)
+	{
+		Guard.Step(FVector(0.0, 0.0, 100.0), FVector(0.0, 0.0, 0.0), Tick, Move, Rotate);
+		ASSERT_LE(Move.Z - Previous, 100.0 * Tick + 1e-9) << "step " << Step << " moved faster than 100 mm/s";
+		ASSERT_LE(Move.Z, 100.0) << "step " << Step << " overshot";
+		Arrived = (Arrived < 0.0 && Move.Z == 100.0) ? Step * Tick : Arrived;
+		Previous = Move.Z;
+	}
+	// d/v + v/a = 100/100 + 100/1000.
+	EXPECT_NEAR(Arrived, 1.1, Tick + 1e-9);
+}
+
+TEST(MotionGuard, ParkingFollowsTheQuinticProfile)
+{
+	const FWideLimits Limits;
+	FVelomarMotionGuard Guard;
+	Guard.Parameters.EngageSeconds = 0.0;
+	Guard.Parameters.MaxSpeed = FVector(1000.0, 1000.0, 1000.0);
+	Guard.Parameters.MaxAcceleration = FVector(1e6, 1e6, 1e6);
+	Guard.Engage();
+	FVector Move;
+	FVector Rotate;
+	for (int Step = 0; Step < 1000; ++Step)
+	{
+		Guard.Step(FVector(0.0, 0.0, 100.0), FVector(0.0, 0.0, 0.0), 0.002, Move, Rotate);
+	}
+	ASSERT_DOUBLE_EQ(Move.Z, 100.0);
+	Guard.Parameters.ParkSeconds = 3.0;
+	Guard.Park();
+	const double Tick = 0.001;
+	std::vector<double> Path{Move.Z};
+	while (Guard.GetState() != EVelomarGuardState::Parked)
+	{
+		Guard.Step(FVector(0.0, 0.0, 100.0), FVector(0.0, 0.0, 0.0), Tick, Move, Rotate);
+		Path.push_back(Move.Z);
+	}
+	double PeakSpeed = 0.0;
+	double PeakAcceleration = 0.0;
+	for (std::size_t Index = 2; Index < Path.size(); ++Index)
+	{
+		PeakSpeed = std::max(PeakSpeed, std::abs(Path[Index] - Path[Index - 1]) / Tick);
+		PeakAcceleration = std::max(PeakAcceleration, std::abs(Path[Index] - 2 * Path[Index - 1] + Path[Index - 2]) / (Tick * Tick));
+	}
+	// 15/8 d/T and 10/sqrt(3) d/T^2.
+	EXPECT_NEAR(PeakSpeed, 62.5, 0.05);
+	EXPECT_NEAR(PeakAcceleration, 64.15, 0.1);
+	EXPECT_NEAR(static_cast<double>(Path.size() - 1) * Tick, 3.0, 2 * Tick);
+	EXPECT_EQ(Move.Z, 0.0);
+}
+
+TEST(MotionGuard, StartsParkedEngagesSmoothlyAndTurnsTheShortWay)
+{
+	const FWideLimits Limits;
+	FVelomarMotionGuard Guard;
+	FVector Move;
+	FVector Rotate;
+	Guard.Step(FVector(50.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), 0.01, Move, Rotate);
+	EXPECT_EQ(Guard.GetState(), EVelomarGuardState::Parked);
+	EXPECT_EQ(Move.X, 0.0) << "parked: neutral whatever is asked";
+	Guard.Parameters.MaxAngularSpeed = FVector(1000.0, 1000.0, 1000.0);
+	Guard.Parameters.MaxAngularAcceleration = FVector(1e5, 1e5, 1e5);
+	Guard.Engage();
+	for (int Step = 0; Step < 400; ++Step)
+	{
+		Guard.Step(FVector(0.0, 0.0, 0.0), FVector(0.0, 0.0, 179.0), 0.01, Move, Rotate);
+	}
+	ASSERT_EQ(Guard.GetState(), EVelomarGuardState::Engaged);
+	ASSERT_NEAR(Rotate.Z, 179.0, 1e-9);
+	double Travelled = 0.0;
+	double Previous = Rotate.Z;
+	for (int Step = 0; Step < 100; ++Step)
+	{
+		Guard.Step(FVector(0.0, 0.0, 0.0), FVector(0.0, 0.0, -179.0), 0.01, Move, Rotate);
+		Travelled += std::abs(VelomarMotion::WrapDegrees(Rotate.Z - Previous));
+		Previous = Rotate.Z;
+	}
+	EXPECT_NEAR(Rotate.Z, -179.0, 1e-9);
+	EXPECT_NEAR(Travelled, 2.0, 1e-9) << "179 to -179 through 180, not back through 0";
+}
+
+class MotionGuardWire : public TestSupport::FSenderTest
+{
+};
+
+// A bad number in any of the six inputs, at any moment: the guard holds, and the datagrams
+// that reach the controller change by no more than the guard's speed allows per tick.
+TEST_F(MotionGuardWire, ABadNumberInAnyInputNeverJumpsOnTheWire)
+{
+	StartTowardsReceiver();
+	const FWideLimits Wide;
+	UAxisCommand::SetPositionLimit(FVector(100.0, 100.0, 100.0));
+	UAxisCommand::SetRotationLimit(FVector(20.0, 20.0, 20.0));
+	const double Bad[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+	for (int Input = 0; Input < 6; ++Input)
+	{
+		for (const double Value : Bad)
+		{
+			FVelomarMotionGuard Guard;
+			Guard.Parameters.EngageSeconds = 0.5;
+			Guard.Engage();
+			const double Tick = 1.0 / 60.0;
+			std::array<int, 6> Last{};
+			for (int Step = 0; Step < 120; ++Step)
+			{
+				double Asked[6];
+				for (int Axis = 0; Axis < 6; ++Axis)
+				{
+					Asked[Axis] = (Axis < 3 ? 40.0 : 8.0) * std::sin(0.05 * Step + Axis);
+				}
+				Asked[Input] = (Step >= 60 && Step < 70) ? Value : Asked[Input];
+				FVector Move;
+				FVector Rotate;
+				Guard.Step(FVector(Asked[0], Asked[1], Asked[2]), FVector(Asked[3], Asked[4], Asked[5]), Tick, Move, Rotate);
+				UAxisCommand::SetSendData(Move, Rotate);
+				const std::optional<TestSupport::FBytes> Bytes = Receiver.Receive();
+				ASSERT_TRUE(Bytes);
+				const Velomar::FDecodedDatagram Decoded = Velomar::DecodeDatagram(*Bytes);
+				ASSERT_EQ(Decoded.Kind, Velomar::EDatagramKind::Motion);
+				for (std::size_t Field = 0; Field < 6; ++Field)
+				{
+					// Field x, y, z carry move (100 mm full scale), u, v, w rotate (20 deg): one tick at
+					// the guard's speed is at most 100 mm/s or 20 deg/s times 1/60 s, plus a count of rounding.
+					const double Allowed = (Field < 3 ? 100.0 / 100.0 : 20.0 / 20.0) * 1024.0 * Tick + 1.0;
+					EXPECT_LE(std::abs(Decoded.Axes[Field] - Last[Field]), Allowed)
+						<< "input " << Input << " = " << Value << ", step " << Step << ", field " << Velomar::AxisLetters[Field];
+				}
+				Last = Decoded.Axes;
+			}
+			EXPECT_EQ(Guard.GetRejectedInputCount(), 10) << "input " << Input;
+		}
+	}
+}
+
+TEST(MotionCueing, AParameterThatWouldBeUnstableFallsBackToItsDefault)
+{
+	const FWideLimits Limits;
+	const TestSupport::FLogCapture Log;
+	FVelomarMotionCue Bad;
+	Bad.Parameters.TranslationFrequency = -2.5;
+	Bad.Parameters.RotationDamping = std::numeric_limits<double>::quiet_NaN();
+	FVelomarMotionCue Default;
+	FVector BadMove;
+	FVector BadRotate;
+	FVector Move;
+	FVector Rotate;
+	for (int Tick = 0; Tick < 600; ++Tick)
+	{
+		const FVector Force(-2.0 * std::sin(Tick / 60.0), 1.0, VelomarMotion::Gravity);
+		Bad.Step(Force, FVector(0.0, 10.0, 0.0), 1.0 / 60.0, BadMove, BadRotate);
+		Default.Step(Force, FVector(0.0, 10.0, 0.0), 1.0 / 60.0, Move, Rotate);
+	}
+	EXPECT_EQ(BadMove, Move) << "the bad values replaced by the defaults";
+	EXPECT_EQ(BadRotate, Rotate);
+	EXPECT_EQ(Log.Lines(TEXT("LogVelomarSixAxis")).size(), 2u);
+}
