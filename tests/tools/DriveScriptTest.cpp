@@ -246,5 +246,48 @@ TEST(DriveProfile, PlaysRowsAndBrakeChanges)
 	EXPECT_EQ(Received.back(), Neutral);
 	const FDriveRun Bad = Drive({"profile", "/nonexistent/ride.csv", "--limits", "1,1,1,1,1,1"});
 	EXPECT_EQ(Bad.ExitCode, 2);
-	EXPECT_NE(Bad.Err.find("cannot read the profile /nonexistent/ride.csv"), std::string::npos) << Bad.Err;
+	EXPECT_NE(Bad.Err.find("cannot read /nonexistent/ride.csv"), std::string::npos) << Bad.Err;
+}
+
+// Each sample recording through the cue and the guard: poses within the limits, moving no
+// faster than the guard allows, and back at neutral at the end.
+TEST(DriveCue, DryRunsOfTheSampleRecordingsStayInLimitsAndEndAtNeutral)
+{
+	const TestSupport::FScopedProjectDir Folder;
+	for (const char* Name : {"braking-stop", "lane-change", "bump"})
+	{
+		const std::string Poses = (Folder.Root() / (std::string(Name) + ".csv")).string();
+		const FDriveRun Run = Drive({"cue", std::string(VELOMAR_RECORDINGS_DIR) + "/" + Name + ".csv", "--limits", "100,100,50,10,10,20", "--rate", "100",
+			"--dry-run", Poses});
+		ASSERT_EQ(Run.ExitCode, 0) << Name << ": " << Run.Err;
+		std::ifstream File(Poses);
+		std::string Line;
+		std::getline(File, Line);
+		EXPECT_EQ(Line, "time_s,move_x_mm,move_y_mm,move_z_mm,rotate_x_deg,rotate_y_deg,rotate_z_deg");
+		std::array<double, 6> Previous{};
+		std::array<double, 6> Last{};
+		std::size_t Rows = 0;
+		bool bMoved = false;
+		while (std::getline(File, Line))
+		{
+			std::istringstream Cells(Line);
+			std::string Cell;
+			std::getline(Cells, Cell, ',');
+			for (std::size_t Axis = 0; Axis < 6; ++Axis)
+			{
+				std::getline(Cells, Cell, ',');
+				Last[Axis] = std::stod(Cell);
+				const double Limit = std::array<double, 6>{100, 100, 50, 10, 10, 20}[Axis];
+				EXPECT_LE(std::abs(Last[Axis]), Limit) << Name << ": " << Line;
+				// The guard's defaults: 100 mm/s and 20 deg/s, at 100 rows a second, plus the rows' rounding.
+				EXPECT_LE(std::abs(Last[Axis] - Previous[Axis]), (Axis < 3 ? 1.0 : 0.2) + 0.002) << Name << ": " << Line;
+				bMoved = bMoved || std::abs(Last[Axis]) > 1.0;
+			}
+			Previous = Last;
+			++Rows;
+		}
+		EXPECT_GT(Rows, 300u) << Name;
+		EXPECT_TRUE(bMoved) << Name << " never moved the rig";
+		EXPECT_EQ(Last, (std::array<double, 6>{})) << Name << " did not end at neutral";
+	}
 }

@@ -176,6 +176,13 @@ TEST(HostileInput, EveryRowExitsTruthfullyAndLeavesTheRigAtNeutral)
 												"--amplitude", "1", "--frequency", "1", "--seconds", "1"},
 			"", 0, 2, "its limit is 0", EReached::Nothing},
 		{"SIGTERM mid-wave", WaveWith({"--amplitude", "40", "--frequency", "0.5", "--seconds", "30"}), "", SIGTERM, 130, "", EReached::EasedMotion},
+		{"SIGTERM mid-cue", {"cue", VELOMAR_RECORDINGS_DIR "/braking-stop.csv", "--ip", "127.0.0.1", "--port", "PORT", "--limits", "100,100,50,10,10,20"},
+			"", SIGTERM, 130, "", EReached::EasedMotion},
+		{"cue with a bad preset", {"cue", VELOMAR_RECORDINGS_DIR "/bump.csv", "--ip", "127.0.0.1", "--port", "PORT", "--limits", "100,100,50,10,10,20",
+									  "--preset", "wild"},
+			"", 0, 2, "gentle, moderate or aggressive", EReached::Nothing},
+		{"cue with a bad recording", {"cue", "SCRIPT", "--ip", "127.0.0.1", "--port", "PORT", "--limits", "100,100,50,10,10,20"}, "0,0,0,9.8,0,0\n", 0, 2,
+			"expected time, force forward", EReached::Nothing},
 	};
 	const TestSupport::FScopedProjectDir Folder;
 	const std::string ScriptPath = (Folder.Root() / "script.txt").string();

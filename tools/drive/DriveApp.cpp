@@ -1,6 +1,7 @@
 #include "DriveApp.h"
 
 #include "BlueprintFunctions.h"
+#include "Cue.h"
 #include "CommandLineChecks.h"
 #include "Demo.h"
 #include "DriveSession.h"
@@ -111,14 +112,17 @@ namespace Velomar
 			Result = RunScript(Script, Out, Err, Stop);
 		});
 
-		const auto Drive = [&](const FMotionCommandOptions& Options, const FMotionRun& Motion) {
-			const FDriveSession Session(Err, bErrIsTerminal);
-			const FSenderOptions Sender = ToSenderOptions(Options);
-			CheckAgainstLimits(Motion, Sender.Limits);
+		const auto RealTimeIfAsked = [&Err](const FMotionCommandOptions& Options) {
 			if (const std::string Problem = Options.bRealTime ? EnterRealTime() : std::string(); !Problem.empty())
 			{
 				Err << "velomar-drive: --realtime: " << Problem << "\n";
 			}
+		};
+		const auto Drive = [&](const FMotionCommandOptions& Options, const FMotionRun& Motion) {
+			const FDriveSession Session(Err, bErrIsTerminal);
+			const FSenderOptions Sender = ToSenderOptions(Options);
+			CheckAgainstLimits(Motion, Sender.Limits);
+			RealTimeIfAsked(Options);
 			Result = RunMotion(Sender, Motion, Out, Err, Stop, Session);
 		};
 
@@ -146,6 +150,21 @@ namespace Velomar
 			const FProfile Loaded = FProfile::Load(ProfilePath);
 			Drive(ProfileOptions, FMotionRun{[&](double T) { return Loaded.Sample(T); }, Loaded.Duration(), ProfileOptions.RateHz, Loaded.Peak(),
 									  ProfileOptions.bAllowClipping});
+		});
+
+		CLI::App* const CueCommand = App.add_subcommand("cue", "play a vehicle recording through the plug-in's motion cueing and motion guard");
+		FMotionCommandOptions CueSender;
+		FCueOptions Cueing;
+		AddSenderOptions(*CueCommand, CueSender);
+		CueCommand->add_option("FILE", Cueing.RecordingPath, std::string("the recording: ") + RecordingColumns)->required();
+		CueCommand->add_option("--preset", Cueing.Preset, "gentle, moderate or aggressive")->capture_default_str()->check(
+			[](const std::string& Name) { return IsCueingPreset(Name) ? std::string() : "the preset is gentle, moderate or aggressive"; });
+		CueCommand->add_option("--dry-run", Cueing.DryRunPath, "write the poses to this CSV file instead of sending");
+		CueCommand->callback([&] {
+			const FDriveSession Session(Err, bErrIsTerminal);
+			const FSenderOptions Sender = ToSenderOptions(CueSender);
+			RealTimeIfAsked(CueSender);
+			Result = RunCue(Sender, CueSender.RateHz, Cueing, Out, Err, Stop, Session);
 		});
 
 		App.add_subcommand("list", "the seven functions by palette category, with pins and defaults")->callback([&] { PrintPalette(Out); });

@@ -1,6 +1,7 @@
 #include "Motion.h"
 
 #include "UdpReceiver.h"
+#include "UserText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,21 +83,22 @@ namespace Velomar
 		return FMotionSample{Pose.Move, Pose.Rotate, std::nullopt};
 	}
 
-	FProfile FProfile::Load(const std::string& Path)
+	FProfile FProfile::Load(const std::string& Path, const char* Columns)
 	{
 		std::ifstream File(Path);
 		if (!File)
 		{
-			throw FUserError("cannot read the profile " + Path + ": check the path");
+			throw FUserError("cannot read " + Printable(Path) + ": check the path");
 		}
 		std::stringstream Text;
 		Text << File.rdbuf();
-		return Parse(Text.str(), Path);
+		return Parse(Text.str(), Path, Columns);
 	}
 
-	FProfile FProfile::Parse(const std::string& Text, const std::string& Name)
+	FProfile FProfile::Parse(const std::string& Text, const std::string& Name, const char* Columns)
 	{
 		FProfile Profile;
+		bool bHeaderSeen = false;
 		std::stringstream Stream(Text);
 		std::string Line;
 		for (int LineNumber = 1; std::getline(Stream, Line); ++LineNumber)
@@ -106,14 +108,20 @@ namespace Velomar
 				Line.pop_back();
 			}
 			const std::vector<std::string> Cells = SplitCsv(Line);
-			if (Line.empty() || Line[0] == '#' || (LineNumber == 1 && !Cells.empty() && !ParseNumber(Cells[0])))
+			if (Line.empty() || Line[0] == '#')
 			{
-				continue; // blank, comment or header
+				continue;
+			}
+			// One header line, before the first row.
+			if (!bHeaderSeen && Profile.Rows.empty() && !Cells.empty() && !ParseNumber(Cells[0]))
+			{
+				bHeaderSeen = true;
+				continue;
 			}
 			const std::string Where = Name + " line " + std::to_string(LineNumber);
 			if (Cells.size() != 7 && Cells.size() != 8)
 			{
-				throw FUserError(Where + ": expected time, move X, Y, Z, rotate X, Y, Z and an optional brake (0 or 1), found "
+				throw FUserError(Where + ": expected " + Columns + " and an optional brake (0 or 1), found "
 					+ std::to_string(Cells.size()) + " columns");
 			}
 			double Values[8] = {};
@@ -139,7 +147,7 @@ namespace Velomar
 		}
 		if (Profile.Rows.empty())
 		{
-			throw FUserError(Name + " holds no rows of time, move X, Y, Z, rotate X, Y, Z");
+			throw FUserError(Name + " holds no rows of " + Columns);
 		}
 		return Profile;
 	}

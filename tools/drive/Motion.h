@@ -29,13 +29,17 @@ namespace Velomar
 		FMotionSample Peak() const;
 	};
 
-	// Rows of time, move X Y Z, rotate X Y Z and an optional brake (0/1), linearly interpolated.
+	// What the six values of a motion profile's rows are, for messages.
+	inline constexpr const char* ProfileColumns = "time, move X, Y, Z, rotate X, Y, Z";
+
+	// Rows of time, six values and an optional brake (0/1), linearly interpolated: a motion
+	// profile (move X Y Z, rotate X Y Z) or a vehicle recording (see Cue.h).
 	class FProfile
 	{
 	public:
-		// Throws FUserError naming the line of the first bad row.
-		static FProfile Load(const std::string& Path);
-		static FProfile Parse(const std::string& Text, const std::string& Name);
+		// Throws FUserError naming the line of the first bad row; Columns names the six values.
+		static FProfile Load(const std::string& Path, const char* Columns = ProfileColumns);
+		static FProfile Parse(const std::string& Text, const std::string& Name, const char* Columns = ProfileColumns);
 
 		FMotionSample Sample(double Seconds) const;
 		double Duration() const { return Rows.empty() ? 0.0 : Rows.back().Time; }

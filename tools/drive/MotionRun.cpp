@@ -64,16 +64,6 @@ namespace Velomar
 					Name, Peak, std::fabs(Limit)));
 			}
 		}
-
-		std::string Report(const FPacer& Pacer, std::uint64_t Failed, double Seconds, double RateHz)
-		{
-			const std::uint64_t Attempted = Pacer.SentCount();
-			return fmt::format("sent {} motion commands, {} failed, in {:.2f} s: {:.2f} Hz achieved (target {:.2f} Hz), lateness p50 {:.2f} ms, "
-							   "p99 {:.2f} ms, worst {:.3f} ms, {} deadlines skipped",
-				Attempted - Failed, Failed, Seconds, Seconds > 0.0 ? static_cast<double>(Attempted) / Seconds : 0.0, RateHz,
-				Pacer.LatenessPercentileMilliseconds(0.5), Pacer.LatenessPercentileMilliseconds(0.99), Pacer.WorstLatenessMilliseconds(),
-				Pacer.SkippedCount());
-		}
 	}
 
 	void CheckAgainstLimits(const FMotionRun& Run, const FGameLimits& Limits)
@@ -104,17 +94,53 @@ namespace Velomar
 		UUDPSender::CloseUDPSender();
 	}
 
-	int RunMotion(const FSenderOptions& Sender, const FMotionRun& Run, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop,
-		const FDriveSession& Session)
+	bool StartSender(const FSenderOptions& Sender, std::ostream& Err)
 	{
 		if (!UUDPSender::StartUDPSender(TEXT("velomar-drive"), StandIn::FromUtf8(Sender.IPConfig), StandIn::FromUtf8(Sender.RemoteIP), Sender.RemotePort))
 		{
 			Err << "velomar-drive: the sender did not start (see the message above); check --ip, --port and --ipconfig\n";
-			return ExitCode::WorkFailed;
+			return false;
 		}
 		UAxisCommand::SetPositionLimit(ToEngine(Sender.Limits.Position));
 		UAxisCommand::SetRotationLimit(ToEngine(Sender.Limits.Rotation));
+		return true;
+	}
 
+	bool SendPose(const FVector& Move, const FVector& Rotate, const FDriveSession& Session)
+	{
+		// A send shows a message only when it fails.
+		const std::uint64_t MessagesBefore = Session.ScreenMessageCount();
+		UAxisCommand::SetSendData(Move, Rotate);
+		return Session.ScreenMessageCount() == MessagesBefore;
+	}
+
+	int FinishRun(const FPacer& Pacer, std::uint64_t Failed, FPacer::FClock::time_point Start, double RateHz, bool bStopped, std::ostream& Out,
+		std::ostream& Err)
+	{
+		const double Seconds = std::chrono::duration<double>(FPacer::FClock::now() - Start).count();
+		const std::uint64_t Attempted = Pacer.SentCount();
+		Out << fmt::format("sent {} motion commands, {} failed, in {:.2f} s: {:.2f} Hz achieved (target {:.2f} Hz), lateness p50 {:.2f} ms, "
+						   "p99 {:.2f} ms, worst {:.3f} ms, {} deadlines skipped",
+				   Attempted - Failed, Failed, Seconds, Seconds > 0.0 ? static_cast<double>(Attempted) / Seconds : 0.0, RateHz,
+				   Pacer.LatenessPercentileMilliseconds(0.5), Pacer.LatenessPercentileMilliseconds(0.99), Pacer.WorstLatenessMilliseconds(),
+				   Pacer.SkippedCount())
+			<< (bStopped ? " (stopped by a signal, eased back to neutral)" : "") << "\n"
+			<< std::flush;
+		if (Failed > 0)
+		{
+			Err << "velomar-drive: " << Failed << " of " << Attempted << " motion commands did not go out (see the messages above)\n";
+			return ExitCode::WorkFailed;
+		}
+		return bStopped ? ExitCode::Interrupted : ExitCode::Done;
+	}
+
+	int RunMotion(const FSenderOptions& Sender, const FMotionRun& Run, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop,
+		const FDriveSession& Session)
+	{
+		if (!StartSender(Sender, Err))
+		{
+			return ExitCode::WorkFailed;
+		}
 		const double Ease = std::min(1.0, Run.Duration / 4.0);
 		const FPacer::FClock::time_point Start = FPacer::FClock::now();
 		FPacer Pacer(Start, Run.RateHz);
@@ -141,21 +167,11 @@ namespace Velomar
 				Brake = Sample.Brake;
 				UAxisCommand::SetStopData(*Brake);
 			}
-			// A send shows a message only when it fails.
-			const std::uint64_t MessagesBefore = Session.ScreenMessageCount();
-			UAxisCommand::SetSendData(ToEngine(Sample.Move), ToEngine(Sample.Rotate));
-			Failed += Session.ScreenMessageCount() > MessagesBefore ? 1 : 0;
+			Failed += SendPose(ToEngine(Sample.Move), ToEngine(Sample.Rotate), Session) ? 0 : 1;
 			Tick = Pacer.Complete(Tick, FPacer::FClock::now());
 		}
 		// The envelope has already brought the motion to neutral: this is the final command.
 		EaseToNeutralAndClose(FPose());
-		const double Elapsed = std::chrono::duration<double>(FPacer::FClock::now() - Start).count();
-		Out << Report(Pacer, Failed, Elapsed, Run.RateHz) << (StopAt ? " (stopped by a signal, eased back to neutral)" : "") << "\n" << std::flush;
-		if (Failed > 0)
-		{
-			Err << "velomar-drive: " << Failed << " of " << Pacer.SentCount() << " motion commands did not go out (see the messages above)\n";
-			return ExitCode::WorkFailed;
-		}
-		return StopAt ? ExitCode::Interrupted : ExitCode::Done;
+		return FinishRun(Pacer, Failed, Start, Run.RateHz, StopAt.has_value(), Out, Err);
 	}
 }

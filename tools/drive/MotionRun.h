@@ -6,8 +6,10 @@
 #include "CoreMinimal.h"
 #include "GameAxes.h"
 #include "Motion.h"
+#include "Pacing.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -43,6 +45,14 @@ namespace Velomar
 	// start), or interrupted (eased out first).
 	int RunMotion(const FSenderOptions& Sender, const FMotionRun& Run, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop,
 		const FDriveSession& Session);
+
+	// Starts the sender towards Sender and sets its limits; says what to check when it will not start.
+	bool StartSender(const FSenderOptions& Sender, std::ostream& Err);
+	// One motion command; false when it did not go out.
+	bool SendPose(const FVector& Move, const FVector& Rotate, const FDriveSession& Session);
+	// Prints the run's summary and returns its exit code.
+	int FinishRun(const FPacer& Pacer, std::uint64_t Failed, FPacer::FClock::time_point Start, double RateHz, bool bStopped, std::ostream& Out,
+		std::ostream& Err);
 
 	struct FPose
 	{

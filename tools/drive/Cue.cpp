@@ -1,0 +1,165 @@
+#include "Cue.h"
+
+#include "AxisCommand.h"
+#include "DriveSession.h"
+#include "ExitCodes.h"
+#include "UdpReceiver.h"
+#include "UserText.h"
+#include "VelomarMotion.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <fstream>
+#include <thread>
+
+namespace Velomar
+{
+	namespace
+	{
+		struct FPreset
+		{
+			const char* Name;
+			FVelomarCueingParameters (*Make)();
+		};
+		constexpr std::array<FPreset, 3> Presets{{
+			{"gentle", &UVelomarMotion::GentleCueing},
+			{"moderate", &UVelomarMotion::ModerateCueing},
+			{"aggressive", &UVelomarMotion::AggressiveCueing},
+		}};
+
+		FVelomarCueingParameters PresetParameters(const std::string& Name)
+		{
+			for (const FPreset& Preset : Presets)
+			{
+				if (Name == Preset.Name)
+				{
+					return Preset.Make();
+				}
+			}
+			return UVelomarMotion::ModerateCueing();
+		}
+
+		// The recording through the cue and the guard, one tick at a time, as a game's Tick would.
+		class FCueChain
+		{
+		public:
+			explicit FCueChain(const std::string& Preset)
+			{
+				Cue.Parameters = PresetParameters(Preset);
+				Guard.Engage();
+			}
+
+			FPose Step(const FMotionSample& Vehicle, double Seconds)
+			{
+				FVector Move;
+				FVector Rotate;
+				Cue.Step(FVector(Vehicle.Move.X, Vehicle.Move.Y, Vehicle.Move.Z), FVector(Vehicle.Rotate.X, Vehicle.Rotate.Y, Vehicle.Rotate.Z), Seconds,
+					Move, Rotate);
+				FPose Safe;
+				Guard.Step(Move, Rotate, Seconds, Safe.Move, Safe.Rotate);
+				return Safe;
+			}
+
+			void Park() { Guard.Park(); }
+			bool IsParked() const { return Guard.GetState() == EVelomarGuardState::Parked; }
+
+		private:
+			FVelomarMotionCue Cue;
+			FVelomarMotionGuard Guard;
+		};
+
+		void SetLimits(const FGameLimits& Limits)
+		{
+			UAxisCommand::SetPositionLimit(FVector(Limits.Position.X, Limits.Position.Y, Limits.Position.Z));
+			UAxisCommand::SetRotationLimit(FVector(Limits.Rotation.X, Limits.Rotation.Y, Limits.Rotation.Z));
+		}
+
+		int DryRun(const FProfile& Recording, const FCueOptions& Options, double RateHz, std::ostream& Out, std::ostream& Err)
+		{
+			std::ofstream File(*Options.DryRunPath, std::ios::trunc);
+			File << "time_s,move_x_mm,move_y_mm,move_z_mm,rotate_x_deg,rotate_y_deg,rotate_z_deg\n";
+			FCueChain Chain(Options.Preset);
+			const double Tick = 1.0 / RateHz;
+			std::uint64_t Rows = 0;
+			bool bParking = false;
+			for (std::uint64_t Step = 0; File && !(bParking && Chain.IsParked()); ++Step)
+			{
+				const double Seconds = static_cast<double>(Step) * Tick;
+				if (!bParking && Seconds >= Recording.Duration())
+				{
+					Chain.Park();
+					bParking = true;
+				}
+				const FPose Pose = Chain.Step(Recording.Sample(Seconds), Step == 0 ? 0.0 : Tick);
+				File << fmt::format("{:.4f},{:.3f},{:.3f},{:.3f},{:.3f},{:.3f},{:.3f}\n", Seconds, Pose.Move.X, Pose.Move.Y, Pose.Move.Z, Pose.Rotate.X,
+					Pose.Rotate.Y, Pose.Rotate.Z);
+				++Rows;
+			}
+			File.flush();
+			if (!File)
+			{
+				Err << "velomar-drive: writing " << Printable(*Options.DryRunPath) << " failed: check the folder exists, is writable and has room\n";
+				return ExitCode::WorkFailed;
+			}
+			Out << "dry run: " << Rows << " poses at " << RateHz << " Hz written to " << Printable(*Options.DryRunPath) << "; nothing was sent\n";
+			return ExitCode::Done;
+		}
+	}
+
+	bool IsCueingPreset(const std::string& Name)
+	{
+		for (const FPreset& Preset : Presets)
+		{
+			if (Name == Preset.Name)
+			{
+				return true;
+			}
+		}
+		return false;
+	}
+
+	int RunCue(const FSenderOptions& Sender, double RateHz, const FCueOptions& Options, std::ostream& Out, std::ostream& Err,
+		const std::atomic<bool>& Stop, const FDriveSession& Session)
+	{
+		const FProfile Recording = FProfile::Load(Options.RecordingPath, RecordingColumns);
+		if (Options.DryRunPath)
+		{
+			SetLimits(Sender.Limits);
+			return DryRun(Recording, Options, RateHz, Out, Err);
+		}
+		if (!StartSender(Sender, Err))
+		{
+			return ExitCode::WorkFailed;
+		}
+		FCueChain Chain(Options.Preset);
+		const FPacer::FClock::time_point Start = FPacer::FClock::now();
+		FPacer Pacer(Start, RateHz);
+		std::uint64_t Failed = 0;
+		bool bStopped = false;
+		bool bParking = false;
+		double Previous = 0.0;
+		for (std::uint64_t Tick = 0;;)
+		{
+			std::this_thread::sleep_until(Pacer.Deadline(Tick));
+			const double Seconds = Pacer.TickSeconds(Tick);
+			bStopped = bStopped || Stop.load();
+			if (!bParking && (bStopped || Seconds >= Recording.Duration()))
+			{
+				// However the run ends, the guard eases the rig back to neutral first.
+				Chain.Park();
+				bParking = true;
+			}
+			const FPose Pose = Chain.Step(Recording.Sample(Seconds), Seconds - Previous);
+			Previous = Seconds;
+			Failed += SendPose(Pose.Move, Pose.Rotate, Session) ? 0 : 1;
+			if (bParking && Chain.IsParked())
+			{
+				break;
+			}
+			Tick = Pacer.Complete(Tick, FPacer::FClock::now());
+		}
+		EaseToNeutralAndClose(FPose());
+		return FinishRun(Pacer, Failed, Start, RateHz, bStopped, Out, Err);
+	}
+}

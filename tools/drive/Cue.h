@@ -1,0 +1,32 @@
+// velomar-drive cue: a vehicle recording played through the plug-in's motion cueing and
+// motion guard to the rig, or to a CSV file of the poses in a dry run.
+#pragma once
+
+#include "MotionRun.h"
+
+#include <atomic>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace Velomar
+{
+	// A recording's rows: time (s), specific force forward, right, up (m/s^2, 9.80665 up at
+	// rest), roll, pitch, yaw rates (deg/s, as FRotator turns).
+	inline constexpr const char* RecordingColumns = "time, force forward, right, up, roll rate, pitch rate, yaw rate";
+
+	struct FCueOptions
+	{
+		std::string RecordingPath;
+		std::string Preset = "moderate";
+		// Set: write the poses here instead of sending.
+		std::optional<std::string> DryRunPath;
+	};
+
+	bool IsCueingPreset(const std::string& Name);
+
+	// Returns the exit code, as RunMotion does. The guard eases in at the start and parks at
+	// the end, or as soon as Stop turns true.
+	int RunCue(const FSenderOptions& Sender, double RateHz, const FCueOptions& Options, std::ostream& Out, std::ostream& Err,
+		const std::atomic<bool>& Stop, const FDriveSession& Session);
+}
