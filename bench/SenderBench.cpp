@@ -8,6 +8,7 @@
 #include "StandIn/LogOutput.h"
 #include "StandIn/ProjectDir.h"
 #include "UDPSender.h"
+#include "VelomarMotion.h"
 #include "UdpReceiver.h"
 
 #include <benchmark/benchmark.h>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -219,6 +221,29 @@ namespace
 		}
 	}
 	BENCHMARK(BM_BuildMotionCommand)->ComputeStatistics("min", Fastest);
+
+	// One game tick of motion cueing and the guard, at 60 Hz: eight or nine internal steps.
+	void BM_CueAndGuardTick(benchmark::State& State)
+	{
+		UAxisCommand::SetPositionLimit(FVector(100, 100, 50));
+		UAxisCommand::SetRotationLimit(FVector(10, 10, 20));
+		FVelomarMotionCue Cue;
+		FVelomarMotionGuard Guard;
+		Guard.Engage();
+		double Seconds = 0.0;
+		for (auto _ : State)
+		{
+			FVector Move;
+			FVector Rotate;
+			Cue.Step(FVector(2.0 * std::sin(Seconds), std::cos(Seconds), 9.80665), FVector(0.0, 5.0 * std::sin(Seconds), 0.0), 1.0 / 60.0, Move, Rotate);
+			FVector SafeMove;
+			FVector SafeRotate;
+			Guard.Step(Move, Rotate, 1.0 / 60.0, SafeMove, SafeRotate);
+			benchmark::DoNotOptimize(SafeRotate);
+			Seconds += 1.0 / 60.0;
+		}
+	}
+	BENCHMARK(BM_CueAndGuardTick)->ComputeStatistics("min", Fastest);
 
 	void BM_SendStr(benchmark::State& State)
 	{
