@@ -310,17 +310,27 @@ void FVelomarMotionGuard::EmergencyPark()
 	StartParking(Parameters.EmergencyParkSeconds);
 }
 
+namespace
+{
+	// A preset differs from the defaults in how much and how quickly it moves the rider.
+	FVelomarCueingParameters Preset(const double Scale, const double ForceLimit, const double TranslationFrequency, const double TiltRate,
+		const double RotationFrequency)
+	{
+		FVelomarCueingParameters Parameters;
+		Parameters.TranslationScale = Scale;
+		Parameters.RotationScale = Scale;
+		Parameters.ForceLimit = ForceLimit;
+		Parameters.TranslationFrequency = TranslationFrequency;
+		Parameters.TiltRateLimit = TiltRate;
+		Parameters.TiltAccelerationLimit = 2.0 * TiltRate;
+		Parameters.RotationFrequency = RotationFrequency;
+		return Parameters;
+	}
+}
+
 FVelomarCueingParameters UVelomarMotion::GentleCueing()
 {
-	FVelomarCueingParameters Parameters;
-	Parameters.TranslationScale = 0.3;
-	Parameters.ForceLimit = 2.5;
-	Parameters.TranslationFrequency = 3.0;
-	Parameters.TiltRateLimit = 2.0;
-	Parameters.TiltAccelerationLimit = 4.0;
-	Parameters.RotationScale = 0.3;
-	Parameters.RotationFrequency = 1.5;
-	return Parameters;
+	return Preset(0.3, 2.5, 3.0, 2.0, 1.5);
 }
 
 FVelomarCueingParameters UVelomarMotion::ModerateCueing()
@@ -330,15 +340,7 @@ FVelomarCueingParameters UVelomarMotion::ModerateCueing()
 
 FVelomarCueingParameters UVelomarMotion::AggressiveCueing()
 {
-	FVelomarCueingParameters Parameters;
-	Parameters.TranslationScale = 0.8;
-	Parameters.ForceLimit = 6.0;
-	Parameters.TranslationFrequency = 2.0;
-	Parameters.TiltRateLimit = 5.0;
-	Parameters.TiltAccelerationLimit = 10.0;
-	Parameters.RotationScale = 0.8;
-	Parameters.RotationFrequency = 0.7;
-	return Parameters;
+	return Preset(0.8, 6.0, 2.0, 5.0, 0.7);
 }
 
 // The Blueprint nodes: by-value vectors as the graph passes them.
