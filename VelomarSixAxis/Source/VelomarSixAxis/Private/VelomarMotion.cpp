@@ -22,10 +22,12 @@ namespace
 
 	bool SameParameters(const FVelomarCueingParameters& A, const FVelomarCueingParameters& B)
 	{
-		return Same(A.TranslationScale, B.TranslationScale) && Same(A.ForceLimit, B.ForceLimit) && Same(A.TranslationFrequency, B.TranslationFrequency)
-			&& Same(A.TranslationDamping, B.TranslationDamping) && Same(A.ReturnFrequency, B.ReturnFrequency) && Same(A.TiltFrequency, B.TiltFrequency)
-			&& Same(A.TiltDamping, B.TiltDamping) && Same(A.TiltRateLimit, B.TiltRateLimit) && Same(A.TiltAccelerationLimit, B.TiltAccelerationLimit)
-			&& Same(A.RotationScale, B.RotationScale) && Same(A.RotationFrequency, B.RotationFrequency) && Same(A.RotationDamping, B.RotationDamping);
+		return Same(A.TranslationScale, B.TranslationScale) && Same(A.ForceLimit, B.ForceLimit)
+			&& Same(A.TranslationFrequency, B.TranslationFrequency) && Same(A.TranslationDamping, B.TranslationDamping)
+			&& Same(A.ReturnFrequency, B.ReturnFrequency) && Same(A.TiltFrequency, B.TiltFrequency) && Same(A.TiltDamping, B.TiltDamping)
+			&& Same(A.TiltRateLimit, B.TiltRateLimit) && Same(A.TiltAccelerationLimit, B.TiltAccelerationLimit)
+			&& Same(A.RotationScale, B.RotationScale) && Same(A.RotationFrequency, B.RotationFrequency)
+			&& Same(A.RotationDamping, B.RotationDamping);
 	}
 
 	double Component(const FVector& V, const int32 Index)
@@ -131,7 +133,8 @@ void FVelomarMotionCue::Advance(const double (&Force)[3], const double (&Rates)[
 	Tilt[1].Step(RollTarget, P.TiltRateLimit, P.TiltAccelerationLimit, Period);
 }
 
-void FVelomarMotionCue::Step(const FVector& SpecificForce, const FVector& AngularVelocity, const double DeltaSeconds, FVector& OutMove, FVector& OutRotate)
+void FVelomarMotionCue::Step(
+	const FVector& SpecificForce, const FVector& AngularVelocity, const double DeltaSeconds, FVector& OutMove, FVector& OutRotate)
 {
 	if (!bBuilt || !SameParameters(Built, Parameters))
 	{
@@ -179,8 +182,8 @@ void FVelomarMotionCue::Step(const FVector& SpecificForce, const FVector& Angula
 	const FVector RotationLimit = UAxisCommand::GetRotationLimit();
 	OutMove = FVector(WithinLimit(Move[0], PositionLimit.X), WithinLimit(Move[1], PositionLimit.Y), WithinLimit(Move[2], PositionLimit.Z));
 	// rotate.X is roll (right side down), rotate.Y pitch (nose up), rotate.Z yaw (to the right).
-	OutRotate = FVector(WithinLimit(Rotate[0] + Tilt[1].GetValue(), RotationLimit.X), WithinLimit(Rotate[1] + Tilt[0].GetValue(), RotationLimit.Y),
-		WithinLimit(Rotate[2], RotationLimit.Z));
+	OutRotate = FVector(WithinLimit(Rotate[0] + Tilt[1].GetValue(), RotationLimit.X),
+		WithinLimit(Rotate[1] + Tilt[0].GetValue(), RotationLimit.Y), WithinLimit(Rotate[2], RotationLimit.Z));
 }
 
 void FVelomarMotionCue::StepFromActor(const FVector& Velocity, const FRotator& VehicleRotation, const FVector& WorldAngularVelocity,
@@ -190,8 +193,8 @@ void FVelomarMotionCue::StepFromActor(const FVector& Velocity, const FRotator& V
 	FVector Acceleration(0.0, 0.0, 0.0);
 	if (bHasPreviousVelocity && DeltaSeconds > 0.0)
 	{
-		Acceleration = FVector((Velocity.X - PreviousVelocity.X) / (100.0 * DeltaSeconds), (Velocity.Y - PreviousVelocity.Y) / (100.0 * DeltaSeconds),
-			(Velocity.Z - PreviousVelocity.Z) / (100.0 * DeltaSeconds));
+		Acceleration = FVector((Velocity.X - PreviousVelocity.X) / (100.0 * DeltaSeconds),
+			(Velocity.Y - PreviousVelocity.Y) / (100.0 * DeltaSeconds), (Velocity.Z - PreviousVelocity.Z) / (100.0 * DeltaSeconds));
 	}
 	PreviousVelocity = Velocity;
 	bHasPreviousVelocity = IsFiniteVector(Velocity);
@@ -254,7 +257,8 @@ void FVelomarMotionGuard::Step(const FVector& Move, const FVector& Rotate, const
 	}
 	else if (State == EVelomarGuardState::Engaging || State == EVelomarGuardState::Engaged)
 	{
-		const double Blend = (State == EVelomarGuardState::Engaged || P.EngageSeconds <= 0.0) ? 1.0 : VelomarMotion::Quintic(Elapsed / P.EngageSeconds);
+		const double Blend =
+			(State == EVelomarGuardState::Engaged || P.EngageSeconds <= 0.0) ? 1.0 : VelomarMotion::Quintic(Elapsed / P.EngageSeconds);
 		for (int32 Axis = 0; Axis < 6; ++Axis)
 		{
 			const double Current = Axes[Axis].GetValue();
@@ -351,14 +355,14 @@ void UVelomarMotion::CueFromActor(FVelomarMotionCue& Cue, FVector Velocity, FRot
 	Cue.StepFromActor(Velocity, Rotation, AngularVelocity, DeltaSeconds, Move, Rotate);
 }
 
-void UVelomarMotion::CueMotion(FVelomarMotionCue& Cue, FVector SpecificForce, FVector AngularVelocity, float DeltaSeconds, FVector& Move,
-	FVector& Rotate)
+void UVelomarMotion::CueMotion(
+	FVelomarMotionCue& Cue, FVector SpecificForce, FVector AngularVelocity, float DeltaSeconds, FVector& Move, FVector& Rotate)
 {
 	Cue.Step(SpecificForce, AngularVelocity, DeltaSeconds, Move, Rotate);
 }
 
-void UVelomarMotion::GuardMotion(FVelomarMotionGuard& Guard, FVector Move, FVector Rotate, float DeltaSeconds, FVector& SafeMove,
-	FVector& SafeRotate)
+void UVelomarMotion::GuardMotion(
+	FVelomarMotionGuard& Guard, FVector Move, FVector Rotate, float DeltaSeconds, FVector& SafeMove, FVector& SafeRotate)
 {
 	Guard.Step(Move, Rotate, DeltaSeconds, SafeMove, SafeRotate);
 }

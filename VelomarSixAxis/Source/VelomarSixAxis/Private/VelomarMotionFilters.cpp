@@ -4,8 +4,8 @@
 
 namespace VelomarMotion
 {
-	FBiquad FBiquad::FromAnalog(const double NB2, const double NB1, const double NB0, const double NA2, const double NA1, const double NA0,
-		const double SampleRate)
+	FBiquad FBiquad::FromAnalog(
+		const double NB2, const double NB1, const double NB0, const double NA2, const double NA1, const double NA0, const double SampleRate)
 	{
 		// s = K (1 - 1/z) / (1 + 1/z), K = 2 fs: each power of s maps to a polynomial in 1/z.
 		const double K = 2.0 * SampleRate;

@@ -210,15 +210,16 @@ public:
 	UFUNCTION(BlueprintPure, Category = "Velomar|Motion Cueing")
 	static FVelomarCueingParameters AggressiveCueing();
 
-	/** One tick of motion cueing from a vehicle actor: its velocity (cm/s), rotation and angular velocity (deg/s), all in the world frame. */
+	/** One tick of motion cueing from a vehicle actor: its velocity (cm/s), rotation and angular velocity (deg/s), all in the world frame.
+	 */
 	UFUNCTION(BlueprintCallable, Category = "Velomar|Motion Cueing")
-	static void CueFromActor(UPARAM(ref) FVelomarMotionCue& Cue, FVector Velocity, FRotator Rotation, FVector AngularVelocity, float DeltaSeconds,
-		FVector& Move, FVector& Rotate);
+	static void CueFromActor(UPARAM(ref) FVelomarMotionCue& Cue, FVector Velocity, FRotator Rotation, FVector AngularVelocity,
+		float DeltaSeconds, FVector& Move, FVector& Rotate);
 
 	/** One tick of motion cueing from the vehicle's specific force (m/s^2) and roll, pitch and yaw rates (deg/s) in its own frame. */
 	UFUNCTION(BlueprintCallable, Category = "Velomar|Motion Cueing")
-	static void CueMotion(UPARAM(ref) FVelomarMotionCue& Cue, FVector SpecificForce, FVector AngularVelocity, float DeltaSeconds, FVector& Move,
-		FVector& Rotate);
+	static void CueMotion(UPARAM(ref) FVelomarMotionCue& Cue, FVector SpecificForce, FVector AngularVelocity, float DeltaSeconds,
+		FVector& Move, FVector& Rotate);
 
 	/** Empties the cue's filters; its next tick starts from neutral. */
 	UFUNCTION(BlueprintCallable, Category = "Velomar|Motion Cueing")
@@ -226,8 +227,8 @@ public:
 
 	/** The safe pose for this tick: limited in speed and acceleration, eased in and out, a bad number held. */
 	UFUNCTION(BlueprintCallable, Category = "Velomar|Motion Guard")
-	static void GuardMotion(UPARAM(ref) FVelomarMotionGuard& Guard, FVector Move, FVector Rotate, float DeltaSeconds, FVector& SafeMove,
-		FVector& SafeRotate);
+	static void GuardMotion(
+		UPARAM(ref) FVelomarMotionGuard& Guard, FVector Move, FVector Rotate, float DeltaSeconds, FVector& SafeMove, FVector& SafeRotate);
 
 	/** Eases from neutral into following the asked poses. */
 	UFUNCTION(BlueprintCallable, Category = "Velomar|Motion Guard")
