@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <charconv>
 #include <system_error>
 
@@ -113,14 +112,25 @@ namespace Velomar
 		for (std::size_t Slot = 0; Slot < static_cast<std::size_t>(Read); ++Slot)
 		{
 			FSlot& Entry = Slots[Slot];
-			if (Entry.From.empty() || std::memcmp(&Entry.Address, &Entry.FormattedAddress, sizeof(sockaddr_in)) != 0)
-			{
-				Entry.From = ToText(Entry.Address);
-				Entry.FormattedAddress = Entry.Address;
-			}
+			Entry.From = SenderText(Entry.Address);
 			Received[Slot] = FReceivedDatagram{std::span(Buffer.data() + Slot * SlotBytes, Messages[Slot].msg_len), Entry.From, Now};
 		}
 		return static_cast<std::size_t>(Read);
+	}
+
+	const std::string& FUdpReceiver::SenderText(const sockaddr_in& Address)
+	{
+		for (const FSender& Sender : Senders)
+		{
+			if (!Sender.Text.empty() && Sender.Address == Address.sin_addr.s_addr && Sender.Port == Address.sin_port)
+			{
+				return Sender.Text;
+			}
+		}
+		FSender& Replaced = Senders[NextSender];
+		NextSender = (NextSender + 1) % Senders.size();
+		Replaced = FSender{Address.sin_addr.s_addr, Address.sin_port, ToText(Address)};
+		return Replaced.Text;
 	}
 
 	std::optional<FReceivedDatagram> FUdpReceiver::Receive(std::chrono::milliseconds Timeout)

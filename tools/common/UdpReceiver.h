@@ -63,17 +63,28 @@ namespace Velomar
 		bool WaitReadable(std::chrono::milliseconds Timeout) const;
 		std::size_t ReceiveQueued(std::size_t Slots);
 
+		const std::string& SenderText(const sockaddr_in& Address);
+
 		struct FSlot
 		{
 			sockaddr_in Address{};
-			// The sender's text, formatted again only when the sender changes.
-			sockaddr_in FormattedAddress{};
 			std::string From;
+		};
+
+		// The texts of the last few senders: formatting an address costs more than receiving
+		// the datagram, so each is formatted once while it keeps sending.
+		struct FSender
+		{
+			std::uint32_t Address = 0;
+			std::uint16_t Port = 0;
+			std::string Text;
 		};
 
 		int Descriptor;
 		std::vector<std::uint8_t> Buffer;
 		std::array<FSlot, BatchSize> Slots;
+		std::array<FSender, 8> Senders;
+		std::size_t NextSender = 0;
 		std::array<FReceivedDatagram, BatchSize> Received;
 	};
 }

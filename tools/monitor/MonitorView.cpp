@@ -74,33 +74,36 @@ namespace Velomar
 
 	void AppendPlainLine(FOutput& Out, const FDecodedDatagram& Decoded, const FReceivedDatagram& Datagram, const std::optional<FGameLimits>& Limits)
 	{
-		const auto Into = fmt::appender(Out);
-		switch (Decoded.Kind)
+		if (Decoded.Kind == EDatagramKind::Motion)
 		{
-		case EDatagramKind::Motion:
-			fmt::format_to(Into, FMT_COMPILE("motion"));
+			// Into a line on the stack first: a compiled format writes to a pointer at full speed.
+			char Line[256];
+			char* End = fmt::format_to(Line, FMT_COMPILE("motion"));
 			for (std::size_t Axis = 0; Axis < AxisLetters.size(); ++Axis)
 			{
 				// Zero without a sign, as the golden files have it.
 				const int Value = Decoded.Axes[Axis];
-				fmt::format_to(Into, FMT_COMPILE(" {}={}"), AxisLetters[Axis], Value > 0 ? "+" : "");
-				fmt::format_to(Into, FMT_COMPILE("{}"), Value);
+				End = fmt::format_to(End, FMT_COMPILE(" {}={}{}"), AxisLetters[Axis], Value > 0 ? "+" : "", Value);
 			}
+			Out.append(Line, End);
 			if (Limits)
 			{
 				const FGamePose Pose = ToGamePose(Decoded.Axes, *Limits);
-				fmt::format_to(Into, " | move ({:.3f}, {:.3f}, {:.3f}) mm, rotate ({:.3f}, {:.3f}, {:.3f}) deg", Pose.Move.X, Pose.Move.Y, Pose.Move.Z,
-					Pose.Rotate.X, Pose.Rotate.Y, Pose.Rotate.Z);
+				fmt::format_to(fmt::appender(Out), " | move ({:.3f}, {:.3f}, {:.3f}) mm, rotate ({:.3f}, {:.3f}, {:.3f}) deg", Pose.Move.X, Pose.Move.Y,
+					Pose.Move.Z, Pose.Rotate.X, Pose.Rotate.Y, Pose.Rotate.Z);
 			}
-			break;
-		case EDatagramKind::Stop:
-		case EDatagramKind::Run: fmt::format_to(Into, "brake {}", BrakeText(Decoded.Kind)); break;
-		default:
-			fmt::format_to(Into, "malformed ({})", Decoded.Reason);
+		}
+		else if (Decoded.Kind == EDatagramKind::Malformed)
+		{
+			fmt::format_to(fmt::appender(Out), "malformed ({})", Decoded.Reason);
 			if (!Datagram.Payload.empty())
 			{
-				fmt::format_to(Into, ": {}", HexDump(Datagram.Payload));
+				fmt::format_to(fmt::appender(Out), ": {}", HexDump(Datagram.Payload));
 			}
+		}
+		else
+		{
+			fmt::format_to(fmt::appender(Out), "brake {}", BrakeText(Decoded.Kind));
 		}
 		Out.push_back('\n');
 	}
@@ -110,13 +113,16 @@ namespace Velomar
 	{
 		// Written directly, not built as an object: the monitor must keep up with a flood.
 		const auto Into = fmt::appender(Out);
-		fmt::format_to(Into, FMT_COMPILE(R"({{"time":{},"from":)"), Seconds);
+		char Head[64];
+		Out.append(Head, fmt::format_to(Head, FMT_COMPILE(R"({{"time":{},"from":)"), Seconds));
 		AppendJsonString(Out, Datagram.From);
 		fmt::format_to(Into, FMT_COMPILE(R"(,"kind":"{}","bytes":{})"), KindName(Decoded.Kind), Datagram.Payload.size());
 		if (Decoded.Kind == EDatagramKind::Motion)
 		{
 			const std::array<int, 6>& Axes = Decoded.Axes;
-			fmt::format_to(Into, FMT_COMPILE(R"(,"axes":{{"x":{},"y":{},"z":{},"u":{},"v":{},"w":{}}})"), Axes[0], Axes[1], Axes[2], Axes[3], Axes[4], Axes[5]);
+			char Fields[128];
+			Out.append(Fields, fmt::format_to(Fields, FMT_COMPILE(R"(,"axes":{{"x":{},"y":{},"z":{},"u":{},"v":{},"w":{}}})"), Axes[0], Axes[1], Axes[2],
+								  Axes[3], Axes[4], Axes[5]));
 			if (Limits)
 			{
 				const FGamePose Pose = ToGamePose(Axes, *Limits);
