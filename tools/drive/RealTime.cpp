@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 
 #include <cerrno>
@@ -24,6 +25,11 @@ namespace Velomar
 		if (::prctl(PR_SET_TIMERSLACK, TimerSlackNanoseconds, 0, 0, 0) != 0)
 		{
 			Problems += fmt::format("the timer slack stays as it was ({}); ", std::strerror(errno));
+		}
+		// Pages faulted in later would stall a deadline: every page is kept in memory.
+		if (::mlockall(MCL_CURRENT | MCL_FUTURE) != 0)
+		{
+			Problems += fmt::format("memory stays pageable ({}): raise the memlock limit (ulimit -l); ", std::strerror(errno));
 		}
 		const sched_param Priority{FifoPriority};
 		if (::sched_setscheduler(0, SCHED_FIFO, &Priority) != 0)

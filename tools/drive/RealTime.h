@@ -1,6 +1,6 @@
 // The driver's opt-in real-time mode: the pacing thread under SCHED_FIFO where the system
-// permits it, and a small timer slack, so that a 1 kHz stream keeps its deadlines on a
-// loaded machine.
+// permits it, memory locked and a small timer slack, so that a 1 kHz stream keeps its
+// deadlines on a loaded machine.
 #pragma once
 
 #include <string>
