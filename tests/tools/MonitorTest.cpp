@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -157,4 +158,37 @@ TEST(Monitor, QueuedDatagramsAreCountedExactlyAcrossBatches)
 		EXPECT_EQ(static_cast<std::uint64_t>(std::count(Lines.begin(), Lines.end(), '\n')), Count) << "count " << Count;
 		EXPECT_NE(Err.str().find("velomar-monitor: " + std::to_string(Count) + " datagrams"), std::string::npos) << Err.str();
 	}
+}
+
+TEST(Monitor, AGeometryGivesLegLengthsAndFlagsPosesBeyondReach)
+{
+	FMonitorOptions Options;
+	Options.bJson = true;
+	Options.Limits = FGameLimits{{100, 100, 50}, {10, 10, 20}};
+	FRigGeometry Rig;
+	Rig.Stroke = 20.0;
+	Options.Geometry = Rig;
+	const FMonitorRun Run = Monitor(Options);
+	std::istringstream Lines(Run.Out);
+	std::vector<bool> Reachable;
+	for (std::string Line; std::getline(Lines, Line);)
+	{
+		const nlohmann::json Entry = nlohmann::json::parse(Line);
+		if (Entry["kind"] == "motion")
+		{
+			ASSERT_EQ(Entry["legs_mm"].size(), 6u) << Line;
+			Reachable.push_back(Entry["reachable"].get<bool>());
+		}
+		else
+		{
+			EXPECT_FALSE(Entry.contains("legs_mm")) << Line;
+		}
+	}
+	EXPECT_EQ(Reachable, (std::vector<bool>{false, true, false})) << "only the neutral pose stays within a 20 mm stroke";
+	EXPECT_NE(Run.Err.find("2 poses beyond the rig's reach"), std::string::npos) << Run.Err;
+
+	Options.bJson = false;
+	Options.bPlain = true;
+	const FMonitorRun Plain = Monitor(Options);
+	EXPECT_NE(Plain.Out.find("| UNREACHABLE: legs"), std::string::npos) << Plain.Out;
 }

@@ -27,13 +27,20 @@ namespace Velomar
 		{
 			const FDecodedDatagram Decoded = DecodeDatagram(Datagram.Payload);
 			State.Add(Decoded, Datagram);
+			std::optional<FLegState> Legs;
+			if (Options.Geometry && Options.Limits && Decoded.Kind == EDatagramKind::Motion)
+			{
+				Legs = LegsFor(*Options.Geometry, ToGamePose(Decoded.Axes, *Options.Limits));
+				State.UnreachablePoses += Legs->bReachable ? 0 : 1;
+			}
+			const FLegState* const ShownLegs = Legs ? &*Legs : nullptr;
 			if (Options.bJson)
 			{
-				AppendJsonLine(Lines, Decoded, Datagram, Seconds, Options.Limits);
+				AppendJsonLine(Lines, Decoded, Datagram, Seconds, Options.Limits, ShownLegs);
 			}
 			else if (!bView)
 			{
-				AppendPlainLine(Lines, Decoded, Datagram, Options.Limits);
+				AppendPlainLine(Lines, Decoded, Datagram, Options.Limits, ShownLegs);
 			}
 			if (bRecord)
 			{
@@ -102,6 +109,7 @@ namespace Velomar
 
 		FMonitorState State;
 		State.Listening = Receiver.LocalEndpoint().ToString();
+		State.bCheckingReach = Options.Geometry.has_value();
 		Err << "velomar-monitor: listening on " << State.Listening << "\n";
 		const bool bView = Options.Terminal && !Options.bPlain && !Options.bJson;
 		const FClock::time_point Start = FClock::now();
@@ -163,7 +171,11 @@ namespace Velomar
 		std::string Limits;
 		FMonitorOptions Options;
 		App.add_option("--listen", Listen, "ADDR:PORT to receive on (port 0: any free port)")->capture_default_str();
-		App.add_option("--limits", Limits, "PX,PY,PZ,RX,RY,RZ: the game's position (mm) and rotation (deg) limits, to show its own axes");
+		CLI::Option* const LimitsOption =
+			App.add_option("--limits", Limits, "PX,PY,PZ,RX,RY,RZ: the game's position (mm) and rotation (deg) limits, to show its own axes");
+		std::string Geometry;
+		App.add_option("--geometry", Geometry, "a rig's geometry (JSON): leg lengths for every pose, and poses beyond the legs' stroke flagged")
+			->needs(LimitsOption);
 		CLI::Option* const Plain = App.add_flag("--plain", Options.bPlain, "one line per datagram instead of the live view");
 		App.add_flag("--json", Options.bJson, "one JSON object per datagram")->excludes(Plain);
 		App.add_option("--record", Options.RecordPath, "also write every datagram to this CSV file");
@@ -180,6 +192,10 @@ namespace Velomar
 				{
 					throw FUserError("--limits takes six numbers PX,PY,PZ,RX,RY,RZ, for example 100,100,50,10,10,20");
 				}
+			}
+			if (!Geometry.empty())
+			{
+				Options.Geometry = LoadRigGeometry(Geometry);
 			}
 			Options.Terminal = Terminal;
 			FUdpReceiver Receiver(Options.Listen);

@@ -2,6 +2,7 @@
 
 #include "BlueprintFace.h"
 #include "GameAxes.h"
+#include "StewartPlatform.h"
 #include "UdpReceiver.h"
 
 #include <atomic>
@@ -24,6 +25,8 @@ namespace Velomar
 	{
 		FEndpoint Listen{"0.0.0.0", Blueprint::DefaultRemotePort};
 		std::optional<FGameLimits> Limits;
+		// With the limits: leg lengths of this rig for every motion command.
+		std::optional<FRigGeometry> Geometry;
 		bool bPlain = false;
 		bool bJson = false;
 		std::optional<FTerminal> Terminal; // set when the output is a terminal: the live view by default

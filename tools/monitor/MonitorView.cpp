@@ -72,7 +72,8 @@ namespace Velomar
 		}
 	}
 
-	void AppendPlainLine(FOutput& Out, const FDecodedDatagram& Decoded, const FReceivedDatagram& Datagram, const std::optional<FGameLimits>& Limits)
+	void AppendPlainLine(FOutput& Out, const FDecodedDatagram& Decoded, const FReceivedDatagram& Datagram, const std::optional<FGameLimits>& Limits,
+		const FLegState* Legs)
 	{
 		if (Decoded.Kind == EDatagramKind::Motion)
 		{
@@ -92,6 +93,18 @@ namespace Velomar
 				fmt::format_to(fmt::appender(Out), " | move ({:.3f}, {:.3f}, {:.3f}) mm, rotate ({:.3f}, {:.3f}, {:.3f}) deg", Pose.Move.X, Pose.Move.Y,
 					Pose.Move.Z, Pose.Rotate.X, Pose.Rotate.Y, Pose.Rotate.Z);
 			}
+			if (Legs != nullptr && !Legs->bReachable)
+			{
+				fmt::format_to(fmt::appender(Out), " | UNREACHABLE: legs");
+				for (std::size_t Leg = 0; Leg < Legs->WithinStroke.size(); ++Leg)
+				{
+					if (!Legs->WithinStroke[Leg])
+					{
+						fmt::format_to(fmt::appender(Out), " {}", Leg + 1);
+					}
+				}
+				fmt::format_to(fmt::appender(Out), " beyond their stroke");
+			}
 		}
 		else if (Decoded.Kind == EDatagramKind::Malformed)
 		{
@@ -109,7 +122,7 @@ namespace Velomar
 	}
 
 	void AppendJsonLine(FOutput& Out, const FDecodedDatagram& Decoded, const FReceivedDatagram& Datagram, double Seconds,
-		const std::optional<FGameLimits>& Limits)
+		const std::optional<FGameLimits>& Limits, const FLegState* Legs)
 	{
 		// Written directly, not built as an object: the monitor must keep up with a flood.
 		const auto Into = fmt::appender(Out);
@@ -128,6 +141,12 @@ namespace Velomar
 				const FGamePose Pose = ToGamePose(Axes, *Limits);
 				fmt::format_to(Into, FMT_COMPILE(R"(,"move_mm":[{},{},{}],"rotate_deg":[{},{},{}])"), Pose.Move.X, Pose.Move.Y, Pose.Move.Z, Pose.Rotate.X,
 					Pose.Rotate.Y, Pose.Rotate.Z);
+			}
+			if (Legs != nullptr)
+			{
+				const std::array<double, 6>& Length = Legs->Lengths;
+				fmt::format_to(Into, R"(,"legs_mm":[{:.3f},{:.3f},{:.3f},{:.3f},{:.3f},{:.3f}],"reachable":{})", Length[0], Length[1], Length[2],
+					Length[3], Length[4], Length[5], Legs->bReachable);
 			}
 		}
 		else if (Decoded.Kind == EDatagramKind::Malformed)
@@ -256,6 +275,7 @@ namespace Velomar
 		return fmt::format("velomar-monitor: {} datagrams ({} motion, {} stop/run, {} malformed) in {:.2f} s", Stats.Total(), Stats.MotionCount(),
 				   Stats.BrakeCount(), Stats.MalformedCount(), Seconds)
 			+ (State.LastSender.empty() ? std::string(", none arrived: check the game's RemoteIP and RemotePort") : ", last from " + State.LastSender)
+			+ (State.bCheckingReach ? fmt::format(", {} poses beyond the rig's reach", State.UnreachablePoses) : std::string())
 			+ fmt::format("; {:.1f} Hz, jitter {:.2f} ms, longest gap {:.1f} ms", Stats.AverageRate(), Stats.JitterMilliseconds(),
 				Stats.LongestGapMilliseconds());
 	}

@@ -4,11 +4,13 @@
 
 #include "GameAxes.h"
 #include "ReceiverStats.h"
+#include "StewartPlatform.h"
 #include "UdpReceiver.h"
 #include "WireDecoder.h"
 
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +26,9 @@ namespace Velomar
 		std::optional<EDatagramKind> Brake;
 		std::optional<std::string> LastMalformed;
 		FReceiverStats Stats;
+		// With a rig's geometry: motion commands that would take a leg beyond its stroke.
+		bool bCheckingReach = false;
+		std::uint64_t UnreachablePoses = 0;
 
 		// Counts one datagram and keeps what the live view shows of it.
 		void Add(const FDecodedDatagram& Decoded, const FReceivedDatagram& Datagram);
@@ -33,9 +38,11 @@ namespace Velomar
 	using FOutput = fmt::memory_buffer;
 
 	// "motion x=+128 y=-256 ..." with the game's axes when the limits are known; stable for golden files.
-	void AppendPlainLine(FOutput& Out, const FDecodedDatagram& Decoded, const FReceivedDatagram& Datagram, const std::optional<FGameLimits>& Limits);
+	// Legs, when given, are the rig's leg lengths for a motion command's pose.
+	void AppendPlainLine(FOutput& Out, const FDecodedDatagram& Decoded, const FReceivedDatagram& Datagram, const std::optional<FGameLimits>& Limits,
+		const FLegState* Legs = nullptr);
 	void AppendJsonLine(FOutput& Out, const FDecodedDatagram& Decoded, const FReceivedDatagram& Datagram, double Seconds,
-		const std::optional<FGameLimits>& Limits);
+		const std::optional<FGameLimits>& Limits, const FLegState* Legs = nullptr);
 	std::string CsvHeader();
 	void AppendCsvRow(FOutput& Out, const FDecodedDatagram& Decoded, const FReceivedDatagram& Datagram, double Seconds);
 

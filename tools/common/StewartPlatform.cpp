@@ -1,0 +1,130 @@
+#include "StewartPlatform.h"
+
+#include "UdpReceiver.h"
+#include "UserText.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <fstream>
+#include <numbers>
+
+namespace Velomar
+{
+	namespace
+	{
+		struct FPoint
+		{
+			double X;
+			double Y;
+			double Z;
+		};
+
+		FPoint OnCircle(double Radius, double Degrees, double Height)
+		{
+			const double Radians = Degrees * std::numbers::pi / 180.0;
+			return {Radius * std::cos(Radians), Radius * std::sin(Radians), Height};
+		}
+
+		// Rz(yaw) Ry(pitch) Rx(roll) applied to P.
+		FPoint Rotated(const FPoint& P, const FVector3& Degrees)
+		{
+			const double Rx = Degrees.X * std::numbers::pi / 180.0;
+			const double Ry = Degrees.Y * std::numbers::pi / 180.0;
+			const double Rz = Degrees.Z * std::numbers::pi / 180.0;
+			const FPoint AfterX{P.X, P.Y * std::cos(Rx) - P.Z * std::sin(Rx), P.Y * std::sin(Rx) + P.Z * std::cos(Rx)};
+			const FPoint AfterY{AfterX.X * std::cos(Ry) + AfterX.Z * std::sin(Ry), AfterX.Y, -AfterX.X * std::sin(Ry) + AfterX.Z * std::cos(Ry)};
+			return {AfterY.X * std::cos(Rz) - AfterY.Y * std::sin(Rz), AfterY.X * std::sin(Rz) + AfterY.Y * std::cos(Rz), AfterY.Z};
+		}
+
+		double LegLength(const FRigGeometry& Rig, std::size_t Leg, const FGamePose& Pose)
+		{
+			const FPoint Base = OnCircle(Rig.BaseRadius, Rig.BaseAngles[Leg], 0.0);
+			const FPoint Joint = Rotated(OnCircle(Rig.PlatformRadius, Rig.PlatformAngles[Leg], 0.0), Pose.Rotate);
+			const double DX = Pose.Move.X + Joint.X - Base.X;
+			const double DY = Pose.Move.Y + Joint.Y - Base.Y;
+			const double DZ = Rig.NeutralHeight + Pose.Move.Z + Joint.Z - Base.Z;
+			return std::sqrt(DX * DX + DY * DY + DZ * DZ);
+		}
+
+		double Number(const nlohmann::json& Value, const char* Key, double Default, const std::string& Path)
+		{
+			if (!Value.contains(Key))
+			{
+				return Default;
+			}
+			if (!Value[Key].is_number() || !std::isfinite(Value[Key].get<double>()))
+			{
+				throw FUserError(Printable(Path) + ": " + Key + " must be a finite number");
+			}
+			return Value[Key].get<double>();
+		}
+
+		std::array<double, 6> Angles(const nlohmann::json& Value, const char* Key, const std::array<double, 6>& Default, const std::string& Path)
+		{
+			if (!Value.contains(Key))
+			{
+				return Default;
+			}
+			const nlohmann::json& List = Value[Key];
+			std::array<double, 6> Result{};
+			if (!List.is_array() || List.size() != 6)
+			{
+				throw FUserError(Printable(Path) + ": " + Key + " must list six angles in degrees");
+			}
+			for (std::size_t Leg = 0; Leg < 6; ++Leg)
+			{
+				if (!List[Leg].is_number() || !std::isfinite(List[Leg].get<double>()))
+				{
+					throw FUserError(Printable(Path) + ": " + Key + " must list six finite numbers");
+				}
+				Result[Leg] = List[Leg].get<double>();
+			}
+			return Result;
+		}
+	}
+
+	double NeutralLegLength(const FRigGeometry& Rig, std::size_t Leg)
+	{
+		return LegLength(Rig, Leg, FGamePose{});
+	}
+
+	FLegState LegsFor(const FRigGeometry& Rig, const FGamePose& Pose)
+	{
+		FLegState State;
+		for (std::size_t Leg = 0; Leg < 6; ++Leg)
+		{
+			State.Lengths[Leg] = LegLength(Rig, Leg, Pose);
+			State.WithinStroke[Leg] = std::fabs(State.Lengths[Leg] - NeutralLegLength(Rig, Leg)) <= Rig.Stroke / 2.0;
+			State.bReachable = State.bReachable && State.WithinStroke[Leg];
+		}
+		return State;
+	}
+
+	FRigGeometry LoadRigGeometry(const std::string& Path)
+	{
+		std::ifstream File(Path);
+		if (!File)
+		{
+			throw FUserError("cannot read the geometry " + Printable(Path) + ": check the path");
+		}
+		const nlohmann::json Value = nlohmann::json::parse(File, nullptr, false);
+		if (Value.is_discarded() || !Value.is_object())
+		{
+			throw FUserError(Printable(Path) + " is not a JSON object of the rig's geometry (see the README)");
+		}
+		const FRigGeometry Default;
+		FRigGeometry Rig;
+		Rig.BaseRadius = Number(Value, "base_radius_mm", Default.BaseRadius, Path);
+		Rig.PlatformRadius = Number(Value, "platform_radius_mm", Default.PlatformRadius, Path);
+		Rig.BaseAngles = Angles(Value, "base_angles_deg", Default.BaseAngles, Path);
+		Rig.PlatformAngles = Angles(Value, "platform_angles_deg", Default.PlatformAngles, Path);
+		Rig.NeutralHeight = Number(Value, "neutral_height_mm", Default.NeutralHeight, Path);
+		Rig.Stroke = Number(Value, "stroke_mm", Default.Stroke, Path);
+		if (!(Rig.BaseRadius > 0.0 && Rig.PlatformRadius > 0.0 && Rig.NeutralHeight > 0.0 && Rig.Stroke > 0.0))
+		{
+			throw FUserError(Printable(Path) + ": the radii, the neutral height and the stroke must be more than 0");
+		}
+		return Rig;
+	}
+}
