@@ -49,7 +49,10 @@ namespace
 			std::string Ip = {0x45, 0};
 			Put16(Ip, static_cast<unsigned>(20 + Udp.size()));
 			Ip += std::string{0, 1, 0, 0, 64, 17, 0, 0, 127, 0, 0, 1, 127, 0, 0, 1};
-			const std::string Frame = std::string(12, '\0') + std::string{0x08, 0x00} + Ip + Udp;
+			std::string Frame(12, '\0');
+			Frame += std::string{0x08, 0x00};
+			Frame += Ip;
+			Frame += Udp;
 			for (const std::uint32_t Word : {Second++, 0u, static_cast<std::uint32_t>(Frame.size()), static_cast<std::uint32_t>(Frame.size())})
 			{
 				PutLittle32(Out, Word);
