@@ -10,9 +10,15 @@ namespace Velomar
 {
 	namespace
 	{
+		// Zero without a sign, as the golden files have it; a negative value carries its own.
+		const char* SignPrefix(int Value)
+		{
+			return Value > 0 ? "+" : "";
+		}
+
 		std::string Signed(int Value)
 		{
-			return Value == 0 ? "0" : fmt::format("{:+}", Value);
+			return fmt::format("{}{}", SignPrefix(Value), Value);
 		}
 
 		void AppendJsonString(FOutput& Out, std::string_view Text)
@@ -82,9 +88,8 @@ namespace Velomar
 			char* End = fmt::format_to(Line, FMT_COMPILE("motion"));
 			for (std::size_t Axis = 0; Axis < AxisLetters.size(); ++Axis)
 			{
-				// Zero without a sign, as the golden files have it.
 				const int Value = Decoded.Axes[Axis];
-				End = fmt::format_to(End, FMT_COMPILE(" {}={}{}"), AxisLetters[Axis], Value > 0 ? "+" : "", Value);
+				End = fmt::format_to(End, FMT_COMPILE(" {}={}{}"), AxisLetters[Axis], SignPrefix(Value), Value);
 			}
 			Out.append(Line, End);
 			if (Limits)

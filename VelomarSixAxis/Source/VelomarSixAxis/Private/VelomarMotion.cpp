@@ -42,10 +42,7 @@ namespace
 	{
 		return FMath::IsFinite(Value) ? FMath::Clamp(Value, -FMath::Abs(Limit), FMath::Abs(Limit)) : 0.0;
 	}
-}
 
-namespace
-{
 	// A value that would make a filter unstable or meaningless is replaced by the default, so
 	// that a typo in a Blueprint cannot set the platform oscillating.
 	double Sane(const double Value, const double Default, const double Minimum, const TCHAR* const Name)
