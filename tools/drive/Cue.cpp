@@ -1,6 +1,5 @@
 #include "Cue.h"
 
-#include "AxisCommand.h"
 #include "DriveSession.h"
 #include "ExitCodes.h"
 #include "UdpReceiver.h"
@@ -28,16 +27,23 @@ namespace Velomar
 			{"aggressive", &UVelomarMotion::AggressiveCueing},
 		}};
 
-		FVelomarCueingParameters PresetParameters(const std::string& Name)
+		const FPreset* FindPreset(const std::string& Name)
 		{
 			for (const FPreset& Preset : Presets)
 			{
 				if (Name == Preset.Name)
 				{
-					return Preset.Make();
+					return &Preset;
 				}
 			}
-			return UVelomarMotion::ModerateCueing();
+			return nullptr;
+		}
+
+		// The command line has checked the name.
+		FVelomarCueingParameters PresetParameters(const std::string& Name)
+		{
+			const FPreset* const Preset = FindPreset(Name);
+			return Preset != nullptr ? Preset->Make() : UVelomarMotion::ModerateCueing();
 		}
 
 		// The recording through the cue and the guard, one tick at a time, as a game's Tick would.
@@ -68,12 +74,6 @@ namespace Velomar
 			FVelomarMotionCue Cue;
 			FVelomarMotionGuard Guard;
 		};
-
-		void SetLimits(const FGameLimits& Limits)
-		{
-			UAxisCommand::SetPositionLimit(FVector(Limits.Position.X, Limits.Position.Y, Limits.Position.Z));
-			UAxisCommand::SetRotationLimit(FVector(Limits.Rotation.X, Limits.Rotation.Y, Limits.Rotation.Z));
-		}
 
 		int DryRun(const FProfile& Recording, const FCueOptions& Options, double RateHz, std::ostream& Out, std::ostream& Err)
 		{
@@ -109,14 +109,7 @@ namespace Velomar
 
 	bool IsCueingPreset(const std::string& Name)
 	{
-		for (const FPreset& Preset : Presets)
-		{
-			if (Name == Preset.Name)
-			{
-				return true;
-			}
-		}
-		return false;
+		return FindPreset(Name) != nullptr;
 	}
 
 	int RunCue(const FSenderOptions& Sender, double RateHz, const FCueOptions& Options, std::ostream& Out, std::ostream& Err,
@@ -125,7 +118,7 @@ namespace Velomar
 		const FProfile Recording = FProfile::Load(Options.RecordingPath, RecordingColumns);
 		if (Options.DryRunPath)
 		{
-			SetLimits(Sender.Limits);
+			ApplyLimits(Sender.Limits);
 			return DryRun(Recording, Options, RateHz, Out, Err);
 		}
 		if (!StartSender(Sender, Err))

@@ -3,6 +3,7 @@
 #include "AxisCommand.h"
 #include "DriveSession.h"
 #include "GameAxes.h"
+#include "MotionRun.h"
 #include "UDPSender.h"
 #include "UdpReceiver.h"
 #include "WireDecoder.h"
@@ -154,8 +155,7 @@ namespace Velomar
 			Err << "velomar-drive: the sender did not start towards the demo receiver\n";
 			return 1;
 		}
-		UAxisCommand::SetPositionLimit(FVector(DemoLimits.Position.X, DemoLimits.Position.Y, DemoLimits.Position.Z));
-		UAxisCommand::SetRotationLimit(FVector(DemoLimits.Rotation.X, DemoLimits.Rotation.Y, DemoLimits.Rotation.Z));
+		ApplyLimits(DemoLimits);
 		Out << "limits: position (100, 100, 50) mm, rotation (10, 10, 20) deg\n\n";
 		Out << "  asked    value         received on the wire -> decoded     check\n";
 

@@ -94,6 +94,12 @@ namespace Velomar
 		UUDPSender::CloseUDPSender();
 	}
 
+	void ApplyLimits(const FGameLimits& Limits)
+	{
+		UAxisCommand::SetPositionLimit(ToEngine(Limits.Position));
+		UAxisCommand::SetRotationLimit(ToEngine(Limits.Rotation));
+	}
+
 	bool StartSender(const FSenderOptions& Sender, std::ostream& Err)
 	{
 		if (!UUDPSender::StartUDPSender(TEXT("velomar-drive"), StandIn::FromUtf8(Sender.IPConfig), StandIn::FromUtf8(Sender.RemoteIP), Sender.RemotePort))
@@ -101,8 +107,7 @@ namespace Velomar
 			Err << "velomar-drive: the sender did not start (see the message above); check --ip, --port and --ipconfig\n";
 			return false;
 		}
-		UAxisCommand::SetPositionLimit(ToEngine(Sender.Limits.Position));
-		UAxisCommand::SetRotationLimit(ToEngine(Sender.Limits.Rotation));
+		ApplyLimits(Sender.Limits);
 		return true;
 	}
 

@@ -46,6 +46,8 @@ namespace Velomar
 	int RunMotion(const FSenderOptions& Sender, const FMotionRun& Run, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop,
 		const FDriveSession& Session);
 
+	// The limits on the plug-in, as SetPositionLimit and SetRotationLimit take them.
+	void ApplyLimits(const FGameLimits& Limits);
 	// Starts the sender towards Sender and sets its limits; says what to check when it will not start.
 	bool StartSender(const FSenderOptions& Sender, std::ostream& Err);
 	// One motion command; false when it did not go out.
