@@ -20,14 +20,14 @@ namespace
 	}
 
 	// The largest value on one input that every leg can still follow, by bisection.
-	double Reach(const FRigGeometry& Rig, std::size_t Input, double Sign)
+	double Reach(const FRig& Rig, std::size_t Input, double Sign)
 	{
 		double Inside = 0.0;
 		double Outside = Input < 3 ? 2000.0 : 90.0;
 		for (int Step = 0; Step < 100; ++Step)
 		{
 			const double Middle = (Inside + Outside) / 2.0;
-			(LegsFor(Rig, Along(Input, Sign * Middle)).bReachable ? Inside : Outside) = Middle;
+			(Rig.LegsFor(Along(Input, Sign * Middle)).bReachable ? Inside : Outside) = Middle;
 		}
 		return Inside;
 	}
@@ -35,8 +35,8 @@ namespace
 
 TEST(StewartPlatform, AtNeutralEveryLegHasTheSameLength)
 {
-	const FRigGeometry Rig;
-	const FLegState Legs = LegsFor(Rig, FGamePose{});
+	const FRig Rig{FRigGeometry()};
+	const FLegState Legs = Rig.LegsFor(FGamePose{});
 	for (std::size_t Leg = 1; Leg < 6; ++Leg)
 	{
 		EXPECT_NEAR(Legs.Lengths[Leg], Legs.Lengths[0], 1e-9) << "leg " << Leg;
@@ -46,12 +46,14 @@ TEST(StewartPlatform, AtNeutralEveryLegHasTheSameLength)
 
 TEST(StewartPlatform, HeaveLengthensEveryLegAsThePythagoreanFormulaSays)
 {
-	const FRigGeometry Rig;
-	const double Neutral = NeutralLegLength(Rig, 0);
+	const FRigGeometry Geometry;
+	const FRig Rig(Geometry);
+	const double Neutral = Rig.NeutralLegLength(0);
+	const double Height = Geometry.NeutralHeight;
 	for (const double Heave : {-80.0, -10.0, 25.0, 90.0})
 	{
-		const FLegState Legs = LegsFor(Rig, Along(2, Heave));
-		const double Expected = std::sqrt(std::pow(Rig.NeutralHeight + Heave, 2) + Neutral * Neutral - Rig.NeutralHeight * Rig.NeutralHeight);
+		const FLegState Legs = Rig.LegsFor(Along(2, Heave));
+		const double Expected = std::sqrt(std::pow(Height + Heave, 2) + Neutral * Neutral - Height * Height);
 		for (std::size_t Leg = 0; Leg < 6; ++Leg)
 		{
 			EXPECT_NEAR(Legs.Lengths[Leg], Expected, 1e-9) << "heave " << Heave << ", leg " << Leg;
@@ -61,8 +63,8 @@ TEST(StewartPlatform, HeaveLengthensEveryLegAsThePythagoreanFormulaSays)
 
 TEST(StewartPlatform, AYawGivesTwoAlternatingLengths)
 {
-	const FRigGeometry Rig;
-	const FLegState Legs = LegsFor(Rig, Along(5, 5.0));
+	const FRig Rig{FRigGeometry()};
+	const FLegState Legs = Rig.LegsFor(Along(5, 5.0));
 	for (std::size_t Leg = 2; Leg < 6; ++Leg)
 	{
 		EXPECT_NEAR(Legs.Lengths[Leg], Legs.Lengths[Leg % 2], 1e-9) << "leg " << Leg;
@@ -72,7 +74,7 @@ TEST(StewartPlatform, AYawGivesTwoAlternatingLengths)
 
 TEST(StewartPlatform, PosesJustInsideAndJustOutsideEachAxisReachAreClassed)
 {
-	const FRigGeometry Rig;
+	const FRig Rig{FRigGeometry()};
 	for (std::size_t Input = 0; Input < GameInputs.size(); ++Input)
 	{
 		for (const double Sign : {1.0, -1.0})
@@ -81,8 +83,8 @@ TEST(StewartPlatform, PosesJustInsideAndJustOutsideEachAxisReachAreClassed)
 			const std::string Context = std::string(GameInputs[Input].Name) + (Sign > 0 ? " +" : " -");
 			ASSERT_GT(Limit, 0.0) << Context;
 			const double Margin = Limit * 1e-6;
-			EXPECT_TRUE(LegsFor(Rig, Along(Input, Sign * (Limit - Margin))).bReachable) << Context << " just inside " << Limit;
-			const FLegState Outside = LegsFor(Rig, Along(Input, Sign * (Limit + Margin)));
+			EXPECT_TRUE(Rig.LegsFor(Along(Input, Sign * (Limit - Margin))).bReachable) << Context << " just inside " << Limit;
+			const FLegState Outside = Rig.LegsFor(Along(Input, Sign * (Limit + Margin)));
 			EXPECT_FALSE(Outside.bReachable) << Context << " just outside " << Limit;
 			EXPECT_NE(std::count(Outside.WithinStroke.begin(), Outside.WithinStroke.end(), false), 0) << Context;
 		}

@@ -13,12 +13,7 @@ namespace Velomar
 {
 	namespace
 	{
-		struct FPoint
-		{
-			double X;
-			double Y;
-			double Z;
-		};
+		using FPoint = FRig::FPoint;
 
 		FPoint OnCircle(double Radius, double Degrees, double Height)
 		{
@@ -35,16 +30,6 @@ namespace Velomar
 			const FPoint AfterX{P.X, P.Y * std::cos(Rx) - P.Z * std::sin(Rx), P.Y * std::sin(Rx) + P.Z * std::cos(Rx)};
 			const FPoint AfterY{AfterX.X * std::cos(Ry) + AfterX.Z * std::sin(Ry), AfterX.Y, -AfterX.X * std::sin(Ry) + AfterX.Z * std::cos(Ry)};
 			return {AfterY.X * std::cos(Rz) - AfterY.Y * std::sin(Rz), AfterY.X * std::sin(Rz) + AfterY.Y * std::cos(Rz), AfterY.Z};
-		}
-
-		double LegLength(const FRigGeometry& Rig, std::size_t Leg, const FGamePose& Pose)
-		{
-			const FPoint Base = OnCircle(Rig.BaseRadius, Rig.BaseAngles[Leg], 0.0);
-			const FPoint Joint = Rotated(OnCircle(Rig.PlatformRadius, Rig.PlatformAngles[Leg], 0.0), Pose.Rotate);
-			const double DX = Pose.Move.X + Joint.X - Base.X;
-			const double DY = Pose.Move.Y + Joint.Y - Base.Y;
-			const double DZ = Rig.NeutralHeight + Pose.Move.Z + Joint.Z - Base.Z;
-			return std::sqrt(DX * DX + DY * DY + DZ * DZ);
 		}
 
 		double Number(const nlohmann::json& Value, const char* Key, double Default, const std::string& Path)
@@ -84,18 +69,35 @@ namespace Velomar
 		}
 	}
 
-	double NeutralLegLength(const FRigGeometry& Rig, std::size_t Leg)
+	FRig::FRig(const FRigGeometry& Geometry)
+		: NeutralHeight(Geometry.NeutralHeight)
+		, Stroke(Geometry.Stroke)
 	{
-		return LegLength(Rig, Leg, FGamePose{});
+		for (std::size_t Leg = 0; Leg < 6; ++Leg)
+		{
+			BaseJoints[Leg] = OnCircle(Geometry.BaseRadius, Geometry.BaseAngles[Leg], 0.0);
+			PlatformJoints[Leg] = OnCircle(Geometry.PlatformRadius, Geometry.PlatformAngles[Leg], 0.0);
+			NeutralLengths[Leg] = LegLength(Leg, FGamePose{});
+		}
 	}
 
-	FLegState LegsFor(const FRigGeometry& Rig, const FGamePose& Pose)
+	double FRig::LegLength(std::size_t Leg, const FGamePose& Pose) const
+	{
+		const FPoint& Base = BaseJoints[Leg];
+		const FPoint Joint = Rotated(PlatformJoints[Leg], Pose.Rotate);
+		const double DX = Pose.Move.X + Joint.X - Base.X;
+		const double DY = Pose.Move.Y + Joint.Y - Base.Y;
+		const double DZ = NeutralHeight + Pose.Move.Z + Joint.Z - Base.Z;
+		return std::sqrt(DX * DX + DY * DY + DZ * DZ);
+	}
+
+	FLegState FRig::LegsFor(const FGamePose& Pose) const
 	{
 		FLegState State;
 		for (std::size_t Leg = 0; Leg < 6; ++Leg)
 		{
-			State.Lengths[Leg] = LegLength(Rig, Leg, Pose);
-			State.WithinStroke[Leg] = std::fabs(State.Lengths[Leg] - NeutralLegLength(Rig, Leg)) <= Rig.Stroke / 2.0;
+			State.Lengths[Leg] = LegLength(Leg, Pose);
+			State.WithinStroke[Leg] = std::fabs(State.Lengths[Leg] - NeutralLengths[Leg]) <= Stroke / 2.0;
 			State.bReachable = State.bReachable && State.WithinStroke[Leg];
 		}
 		return State;

@@ -29,10 +29,34 @@ namespace Velomar
 		bool bReachable = true;
 	};
 
-	// Pose in the game's axes: move in mm, rotate in degrees (rotate.X about X, rotate.Y about Y,
-	// rotate.Z about Z, applied Z then Y then X).
-	FLegState LegsFor(const FRigGeometry& Rig, const FGamePose& Pose);
-	double NeutralLegLength(const FRigGeometry& Rig, std::size_t Leg);
+	// A rig's joints and its legs' neutral lengths, worked out once from the geometry, so that
+	// each pose costs only its own six legs.
+	class FRig
+	{
+	public:
+		explicit FRig(const FRigGeometry& Geometry);
+
+		// Pose in the game's axes: move in mm, rotate in degrees (rotate.X about X, rotate.Y
+		// about Y, rotate.Z about Z, applied Z then Y then X).
+		FLegState LegsFor(const FGamePose& Pose) const;
+		double NeutralLegLength(std::size_t Leg) const { return NeutralLengths[Leg]; }
+
+		struct FPoint
+		{
+			double X;
+			double Y;
+			double Z;
+		};
+
+	private:
+		double LegLength(std::size_t Leg, const FGamePose& Pose) const;
+
+		std::array<FPoint, 6> BaseJoints{};
+		std::array<FPoint, 6> PlatformJoints{};
+		std::array<double, 6> NeutralLengths{};
+		double NeutralHeight;
+		double Stroke;
+	};
 
 	// Reads a geometry file (JSON, every key optional: base_radius_mm, platform_radius_mm,
 	// base_angles_deg, platform_angles_deg, neutral_height_mm, stroke_mm); throws FUserError

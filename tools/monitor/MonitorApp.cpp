@@ -22,15 +22,15 @@ namespace Velomar
 		}
 
 		// Counts one datagram and adds its line and its record row to the batch's output.
-		void Show(const FReceivedDatagram& Datagram, double Seconds, const FMonitorOptions& Options, bool bView, bool bRecord, FMonitorState& State,
-			FOutput& Lines, FOutput& Rows)
+		void Show(const FReceivedDatagram& Datagram, double Seconds, const FMonitorOptions& Options, const std::optional<FRig>& Rig, bool bView,
+			bool bRecord, FMonitorState& State, FOutput& Lines, FOutput& Rows)
 		{
 			const FDecodedDatagram Decoded = DecodeDatagram(Datagram.Payload);
 			State.Add(Decoded, Datagram);
 			std::optional<FLegState> Legs;
-			if (Options.Geometry && Options.Limits && Decoded.Kind == EDatagramKind::Motion)
+			if (Rig && Options.Limits && Decoded.Kind == EDatagramKind::Motion)
 			{
-				Legs = LegsFor(*Options.Geometry, ToGamePose(Decoded.Axes, *Options.Limits));
+				Legs = Rig->LegsFor(ToGamePose(Decoded.Axes, *Options.Limits));
 				State.UnreachablePoses += Legs->bReachable ? 0 : 1;
 			}
 			const FLegState* const ShownLegs = Legs ? &*Legs : nullptr;
@@ -110,6 +110,7 @@ namespace Velomar
 		FMonitorState State;
 		State.Listening = Receiver.LocalEndpoint().ToString();
 		State.bCheckingReach = Options.Geometry.has_value();
+		const std::optional<FRig> Rig = Options.Geometry ? std::optional<FRig>(*Options.Geometry) : std::nullopt;
 		Err << "velomar-monitor: listening on " << State.Listening << "\n";
 		const bool bView = Options.Terminal && !Options.bPlain && !Options.bJson;
 		const FClock::time_point Start = FClock::now();
@@ -131,7 +132,7 @@ namespace Velomar
 					{
 						break;
 					}
-					Show(Datagram, std::chrono::duration<double>(Datagram.At - Start).count(), Options, bView, Record.IsOpen(), State, Lines, Rows);
+					Show(Datagram, std::chrono::duration<double>(Datagram.At - Start).count(), Options, Rig, bView, Record.IsOpen(), State, Lines, Rows);
 				}
 				Out.write(Lines.data(), static_cast<std::streamsize>(Lines.size()));
 				Record.Stream().write(Rows.data(), static_cast<std::streamsize>(Rows.size()));
