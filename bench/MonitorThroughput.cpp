@@ -3,6 +3,8 @@
 // that the senders' own cost counts for neither. Rounds interleave the three receivers.
 //
 //   velomar-monitor-throughput MONITOR [SECONDS [ROUNDS]]
+#include "Loopback.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -26,15 +28,6 @@ namespace
 	using FClock = std::chrono::steady_clock;
 
 	constexpr char Motion[] = "x00128y-0256z01024u-0460v00307w00000";
-
-	sockaddr_in Loopback(std::uint16_t Port)
-	{
-		sockaddr_in Address{};
-		Address.sin_family = AF_INET;
-		Address.sin_port = htons(Port);
-		Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		return Address;
-	}
 
 	// A port that was free a moment ago.
 	std::uint16_t FreePort()

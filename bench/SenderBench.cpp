@@ -3,6 +3,7 @@
 #include "AxisCommand.h"
 #include "Engine/Engine.h"
 #include "IPConfigFile.h"
+#include "Loopback.h"
 #include "Misc/Paths.h"
 #include "PlatformCommand.h"
 #include "StandIn/LogOutput.h"
@@ -67,15 +68,6 @@ namespace
 		::setsockopt(Socket, SOL_SOCKET, SO_RCVBUF, &ReceiveSize, sizeof(ReceiveSize));
 		::fcntl(Socket, F_SETFL, ::fcntl(Socket, F_GETFL, 0) | O_NONBLOCK);
 		return Socket;
-	}
-
-	sockaddr_in Loopback(std::uint16_t Port)
-	{
-		sockaddr_in To{};
-		To.sin_family = AF_INET;
-		To.sin_port = htons(Port);
-		To.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		return To;
 	}
 
 	// A loopback receiver on a plain socket, read by a thread when drained, so that the
