@@ -72,6 +72,42 @@ TEST(StewartPlatform, AYawGivesTwoAlternatingLengths)
 	EXPECT_GT(std::fabs(Legs.Lengths[0] - Legs.Lengths[1]), 1.0) << "one of each pair lengthens, the other shortens";
 }
 
+// What the live view draws: the joints the legs were measured to, and the platform's axes
+// turned the game's way (rotate.Z +90 turns ahead to the left, rotate.Y +90 turns up to ahead).
+TEST(StewartPlatform, ThePlacementAgreesWithTheLegsAndTurnsByTheRightHandRule)
+{
+	const FRig Rig{FRigGeometry()};
+	const FGamePose Pose{{30.0, -20.0, 15.0}, {4.0, -3.0, 7.0}};
+	const FRig::FPlacement Placement = Rig.PlacementFor(Pose);
+	const FLegState Legs = Rig.LegsFor(Pose);
+	for (std::size_t Leg = 0; Leg < 6; ++Leg)
+	{
+		const FRig::FPoint& Base = Rig.BaseJointPositions()[Leg];
+		const FRig::FPoint& Top = Placement.Joints[Leg];
+		EXPECT_NEAR(std::hypot(Top.X - Base.X, Top.Y - Base.Y, Top.Z - Base.Z), Legs.Lengths[Leg], 1e-9) << "leg " << Leg;
+	}
+	EXPECT_NEAR(Placement.Centre.Z, FRigGeometry().NeutralHeight + 15.0, 1e-9);
+
+	const struct
+	{
+		FVector3 Rotate;
+		std::size_t Axis;
+		FRig::FPoint Expected;
+	} Cases[] = {
+		{{0.0, 0.0, 90.0}, 0, {0.0, 1.0, 0.0}},
+		{{0.0, 90.0, 0.0}, 2, {1.0, 0.0, 0.0}},
+		{{90.0, 0.0, 0.0}, 1, {0.0, 0.0, 1.0}},
+	};
+	for (const auto& Case : Cases)
+	{
+		const FRig::FPoint Turned = Rig.PlacementFor(FGamePose{{}, Case.Rotate}).Axes[Case.Axis];
+		const std::string Context = "rotate " + std::to_string(Case.Rotate.X) + "," + std::to_string(Case.Rotate.Y) + "," + std::to_string(Case.Rotate.Z);
+		EXPECT_NEAR(Turned.X, Case.Expected.X, 1e-12) << Context;
+		EXPECT_NEAR(Turned.Y, Case.Expected.Y, 1e-12) << Context;
+		EXPECT_NEAR(Turned.Z, Case.Expected.Z, 1e-12) << Context;
+	}
+}
+
 TEST(StewartPlatform, PosesJustInsideAndJustOutsideEachAxisReachAreClassed)
 {
 	const FRig Rig{FRigGeometry()};

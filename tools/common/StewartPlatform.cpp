@@ -81,14 +81,35 @@ namespace Velomar
 		}
 	}
 
+	FPoint FRig::Placed(const FPoint& OnPlatform, const FGamePose& Pose) const
+	{
+		const FPoint Turned = Rotated(OnPlatform, Pose.Rotate);
+		return {Pose.Move.X + Turned.X, Pose.Move.Y + Turned.Y, NeutralHeight + Pose.Move.Z + Turned.Z};
+	}
+
 	double FRig::LegLength(std::size_t Leg, const FGamePose& Pose) const
 	{
 		const FPoint& Base = BaseJoints[Leg];
-		const FPoint Joint = Rotated(PlatformJoints[Leg], Pose.Rotate);
-		const double DX = Pose.Move.X + Joint.X - Base.X;
-		const double DY = Pose.Move.Y + Joint.Y - Base.Y;
-		const double DZ = NeutralHeight + Pose.Move.Z + Joint.Z - Base.Z;
+		const FPoint Joint = Placed(PlatformJoints[Leg], Pose);
+		const double DX = Joint.X - Base.X;
+		const double DY = Joint.Y - Base.Y;
+		const double DZ = Joint.Z - Base.Z;
 		return std::sqrt(DX * DX + DY * DY + DZ * DZ);
+	}
+
+	FRig::FPlacement FRig::PlacementFor(const FGamePose& Pose) const
+	{
+		FPlacement Placement{Placed({0.0, 0.0, 0.0}, Pose), {}, {}};
+		const std::array<FPoint, 3> Units{{{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}}};
+		for (std::size_t Axis = 0; Axis < 3; ++Axis)
+		{
+			Placement.Axes[Axis] = Rotated(Units[Axis], Pose.Rotate);
+		}
+		for (std::size_t Leg = 0; Leg < 6; ++Leg)
+		{
+			Placement.Joints[Leg] = Placed(PlatformJoints[Leg], Pose);
+		}
+		return Placement;
 	}
 
 	FLegState FRig::LegsFor(const FGamePose& Pose) const

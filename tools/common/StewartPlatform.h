@@ -36,11 +36,6 @@ namespace Velomar
 	public:
 		explicit FRig(const FRigGeometry& Geometry);
 
-		// Pose in the game's axes: move in mm, rotate in degrees (rotate.X about X, rotate.Y
-		// about Y, rotate.Z about Z, applied Z then Y then X).
-		FLegState LegsFor(const FGamePose& Pose) const;
-		double NeutralLegLength(std::size_t Leg) const { return NeutralLengths[Leg]; }
-
 		struct FPoint
 		{
 			double X;
@@ -48,7 +43,26 @@ namespace Velomar
 			double Z;
 		};
 
+		// Where the platform is for a pose, in the base's frame (X ahead, Y left, Z up, mm, the
+		// origin at the base's centre): its centre, its own X, Y and Z axes, and its six joints.
+		struct FPlacement
+		{
+			FPoint Centre;
+			std::array<FPoint, 3> Axes;
+			std::array<FPoint, 6> Joints;
+		};
+
+		// Pose in the game's axes: move in mm, rotate in degrees (rotate.X about X, rotate.Y
+		// about Y, rotate.Z about Z, applied Z then Y then X).
+		FLegState LegsFor(const FGamePose& Pose) const;
+		FPlacement PlacementFor(const FGamePose& Pose) const;
+		double NeutralLegLength(std::size_t Leg) const { return NeutralLengths[Leg]; }
+		const std::array<FPoint, 6>& BaseJointPositions() const { return BaseJoints; }
+		double NeutralPlatformHeight() const { return NeutralHeight; }
+		double LegStroke() const { return Stroke; }
+
 	private:
+		FPoint Placed(const FPoint& OnPlatform, const FGamePose& Pose) const;
 		double LegLength(std::size_t Leg, const FGamePose& Pose) const;
 
 		std::array<FPoint, 6> BaseJoints{};

@@ -4,6 +4,8 @@
 #include "ExitCodes.h"
 #include "MonitorView.h"
 #include "UserText.h"
+#include "WebFrame.h"
+#include "WebView.h"
 
 #include <CLI/CLI.hpp>
 
@@ -14,6 +16,53 @@ namespace Velomar
 	namespace
 	{
 		using FClock = std::chrono::steady_clock;
+
+		// Often enough for smooth motion in the browser, whatever rate the datagrams come at.
+		constexpr std::chrono::milliseconds WebFrameInterval{20};
+		inline constexpr std::string_view DefaultHttp = "127.0.0.1:8080";
+
+		// "PORT" alone is on loopback; another address only when it is named.
+		FEndpoint ParseHttpEndpoint(const std::string& Text)
+		{
+			return ParseEndpoint(Text.find(':') == std::string::npos ? "127.0.0.1:" + Text : Text);
+		}
+
+		// The browser view, when asked for: the rig it draws and the server.
+		class FBrowserView
+		{
+		public:
+			FBrowserView(const FMonitorOptions& Options, const std::string& Listening, std::ostream& Err)
+				: Rig{Options.Geometry.value_or(FRigGeometry{}), Options.GeometryPath, Options.Limits}
+				, Kinematics(Rig.Geometry)
+				, Server(*Options.Http, RigMessage(Rig, Listening))
+			{
+				Err << "velomar-monitor: live view on http://" << Server.LocalEndpoint().ToString() << "/\n";
+				if (Server.LocalEndpoint().Address.rfind("127.", 0) != 0)
+				{
+					Err << "velomar-monitor: the live view has no password: every machine that reaches " << Server.LocalEndpoint().Address
+						<< " can watch\n";
+				}
+				if (!Options.Limits)
+				{
+					Err << "velomar-monitor: without --limits the browser shows the wire values only, and the platform stays at neutral\n";
+				}
+			}
+
+			void PublishIfDue(const FMonitorState& State, FClock::time_point Now)
+			{
+				if (Now - LastPublished >= WebFrameInterval)
+				{
+					LastPublished = Now;
+					Server.Publish(FrameMessage(Rig, Kinematics, State, Now));
+				}
+			}
+
+		private:
+			const FWebRig Rig;
+			const FRig Kinematics;
+			FWebView Server;
+			FClock::time_point LastPublished;
+		};
 
 		bool Finished(const FMonitorOptions& Options, const FMonitorState& State, FClock::time_point Start, const std::atomic<bool>& Stop)
 		{
@@ -112,6 +161,11 @@ namespace Velomar
 		State.bCheckingReach = Options.Geometry.has_value();
 		const std::optional<FRig> Rig = Options.Geometry ? std::optional<FRig>(*Options.Geometry) : std::nullopt;
 		Err << "velomar-monitor: listening on " << State.Listening << "\n";
+		std::optional<FBrowserView> Browser;
+		if (Options.Http)
+		{
+			Browser.emplace(Options, State.Listening, Err);
+		}
 		const bool bView = Options.Terminal && !Options.bPlain && !Options.bJson;
 		const FClock::time_point Start = FClock::now();
 		{
@@ -145,6 +199,10 @@ namespace Velomar
 					Out.flush();
 				}
 				bRecordFailed = Record.IsOpen() && !Record.FlushIfDue(FClock::now());
+				if (Browser)
+				{
+					Browser->PublishIfDue(State, FClock::now());
+				}
 				if (bView && FClock::now() - LastDraw > std::chrono::milliseconds(50))
 				{
 					LastDraw = FClock::now();
@@ -179,6 +237,10 @@ namespace Velomar
 			->needs(LimitsOption);
 		CLI::Option* const Plain = App.add_flag("--plain", Options.bPlain, "one line per datagram instead of the live view");
 		App.add_flag("--json", Options.bJson, "one JSON object per datagram")->excludes(Plain);
+		std::string Http;
+		App.add_option("--http", Http, "[ADDR:]PORT: show the rig moving in a browser (PORT alone: on 127.0.0.1)")
+			->expected(0, 1)
+			->default_str(std::string(DefaultHttp));
 		App.add_option("--record", Options.RecordPath, "also write every datagram to this CSV file");
 		App.add_option("--count", Options.Count, "stop after this many datagrams of any kind (1 or more)")->check(CLI::PositiveNumber);
 		App.add_option("--seconds", Options.Seconds, "stop after this many seconds (more than 0)")->check(FiniteNumber())->check(CLI::PositiveNumber);
@@ -197,6 +259,11 @@ namespace Velomar
 			if (!Geometry.empty())
 			{
 				Options.Geometry = LoadRigGeometry(Geometry);
+				Options.GeometryPath = Geometry;
+			}
+			if (App.count("--http") > 0)
+			{
+				Options.Http = ParseHttpEndpoint(Http.empty() ? std::string(DefaultHttp) : Http);
 			}
 			Options.Terminal = Terminal;
 			FUdpReceiver Receiver(Options.Listen);

@@ -27,6 +27,9 @@ namespace Velomar
 		std::optional<FGameLimits> Limits;
 		// With the limits: leg lengths of this rig for every motion command.
 		std::optional<FRigGeometry> Geometry;
+		std::string GeometryPath;
+		// Serve the view in the browser here; its rig is Geometry, or the default one.
+		std::optional<FEndpoint> Http;
 		bool bPlain = false;
 		bool bJson = false;
 		std::optional<FTerminal> Terminal; // set when the output is a terminal: the live view by default

@@ -1,0 +1,239 @@
+// The monitor's browser view over real loopback sockets: what a frame says, many browsers at
+// once, a browser that stops reading, and a port that is taken.
+#include "ExitCodes.h"
+#include "MonitorApp.h"
+#include "WebFrame.h"
+#include "WebView.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <thread>
+
+using namespace Velomar;
+
+namespace
+{
+	const FGameLimits Limits{{100, 100, 50}, {10, 10, 20}};
+
+	// A TCP connection to 127.0.0.1:Port that asks for the event stream; ReceiveBuffer small
+	// to play a browser that stops reading.
+	class FRawStream
+	{
+	public:
+		explicit FRawStream(std::uint16_t Port, int ReceiveBuffer = 0)
+			: Socket(::socket(AF_INET, SOCK_STREAM, 0))
+		{
+			if (ReceiveBuffer > 0)
+			{
+				::setsockopt(Socket, SOL_SOCKET, SO_RCVBUF, &ReceiveBuffer, sizeof(ReceiveBuffer));
+			}
+			sockaddr_in To{};
+			To.sin_family = AF_INET;
+			To.sin_port = htons(Port);
+			To.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+			bConnected = ::connect(Socket, reinterpret_cast<const sockaddr*>(&To), sizeof(To)) == 0;
+			const std::string Request = "GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+			bConnected = bConnected && ::send(Socket, Request.data(), Request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(Request.size());
+		}
+		~FRawStream() { ::close(Socket); }
+		FRawStream(const FRawStream&) = delete;
+		FRawStream& operator=(const FRawStream&) = delete;
+
+		// Reads until Text has arrived (true) or the server closes or 5 s pass (false).
+		bool ReadUntil(std::string_view Text)
+		{
+			timeval Timeout{5, 0};
+			::setsockopt(Socket, SOL_SOCKET, SO_RCVTIMEO, &Timeout, sizeof(Timeout));
+			char Buffer[4096];
+			while (Received.find(Text) == std::string::npos)
+			{
+				const ssize_t Count = ::recv(Socket, Buffer, sizeof(Buffer), 0);
+				if (Count <= 0)
+				{
+					return false;
+				}
+				Received.append(Buffer, static_cast<std::size_t>(Count));
+			}
+			return true;
+		}
+		bool Connected() const { return bConnected; }
+		const std::string& Text() const { return Received; }
+
+	private:
+		int Socket;
+		bool bConnected = false;
+		std::string Received;
+	};
+
+	std::uint16_t FreeTcpPort()
+	{
+		const int Socket = ::socket(AF_INET, SOCK_STREAM, 0);
+		sockaddr_in Address{};
+		Address.sin_family = AF_INET;
+		Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		::bind(Socket, reinterpret_cast<const sockaddr*>(&Address), sizeof(Address));
+		socklen_t Length = sizeof(Address);
+		::getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &Length);
+		::close(Socket);
+		return ntohs(Address.sin_port);
+	}
+
+	FMonitorState StateWithMotion(const std::array<int, 6>& Axes)
+	{
+		FMonitorState State;
+		FDecodedDatagram Motion;
+		Motion.Kind = EDatagramKind::Motion;
+		Motion.Axes = Axes;
+		State.LastMotion = Motion;
+		State.Brake = EDatagramKind::Stop;
+		return State;
+	}
+}
+
+TEST(WebView, AFrameCarriesTheGameInputsInTheTablesOrderWithTheirLegs)
+{
+	const std::array<int, 6> Axes{100, -200, 300, -400, 500, -600}; // x y z u v w
+	const FWebRig Rig{FRigGeometry(), "", Limits};
+	const FRig Kinematics(Rig.Geometry);
+	const nlohmann::json Frame = nlohmann::json::parse(FrameMessage(Rig, Kinematics, StateWithMotion(Axes), {}));
+	const FGamePose Pose = ToGamePose(Axes, Limits);
+	const std::array<double, 6> Game = Components(Pose.Move, Pose.Rotate);
+	const FLegState Legs = Kinematics.LegsFor(Pose);
+	for (std::size_t Input = 0; Input < GameInputs.size(); ++Input)
+	{
+		EXPECT_EQ(Frame["motion"]["wire"][Input], Axes[GameInputs[Input].WireField]) << GameInputs[Input].Name;
+		EXPECT_DOUBLE_EQ(Frame["motion"]["game"][Input].get<double>(), Game[Input]) << GameInputs[Input].Name;
+		EXPECT_DOUBLE_EQ(Frame["motion"]["legs"]["mm"][Input].get<double>(), Legs.Lengths[Input]) << "leg " << Input;
+	}
+	EXPECT_EQ(Frame["motion"]["legs"]["reachable"], Legs.bReachable);
+	EXPECT_EQ(Frame["brake"], "stop");
+
+	const FWebRig Unlimited{FRigGeometry(), "", std::nullopt};
+	const nlohmann::json Bare = nlohmann::json::parse(FrameMessage(Unlimited, Kinematics, StateWithMotion(Axes), {}));
+	EXPECT_EQ(Bare["motion"]["wire"][0], Axes[GameInputs[0].WireField]) << "the wire values need no limits";
+	EXPECT_TRUE(Bare["motion"]["game"].is_null() && Bare["motion"]["legs"].is_null() && Bare["motion"]["platform"].is_null()) << Bare.dump();
+	const nlohmann::json Rigged = nlohmann::json::parse(RigMessage(Unlimited, "127.0.0.1:11000"));
+	EXPECT_TRUE(Rigged["inputs"][0]["limit"].is_null()) << Rigged.dump();
+	EXPECT_EQ(Rigged["inputs"][0]["wire_field"], "y") << "move.X rides on the wire's y";
+}
+
+TEST(WebView, SeveralBrowsersWatchAtOnceAndOneTooManyIsToldWhy)
+{
+	FWebView View(FEndpoint{"127.0.0.1", 0}, R"({"rig":1})");
+	std::vector<std::unique_ptr<FRawStream>> Streams;
+	for (int Index = 0; Index < FWebView::MostStreams; ++Index)
+	{
+		Streams.push_back(std::make_unique<FRawStream>(View.LocalEndpoint().Port));
+		ASSERT_TRUE(Streams.back()->ReadUntil("event: rig\ndata: {\"rig\":1}\n\n")) << "stream " << Index << ": " << Streams.back()->Text();
+	}
+	View.Publish(R"({"frame":7})");
+	for (const auto& Stream : Streams)
+	{
+		EXPECT_TRUE(Stream->ReadUntil("event: frame\ndata: {\"frame\":7}\n\n")) << Stream->Text();
+	}
+	FRawStream OneTooMany(View.LocalEndpoint().Port);
+	EXPECT_TRUE(OneTooMany.ReadUntil("close one and reload")) << OneTooMany.Text();
+	EXPECT_NE(OneTooMany.Text().find("503"), std::string::npos) << OneTooMany.Text();
+}
+
+// The receiver never waits for a browser: with one that has stopped reading, every datagram
+// of a flood is still counted, another browser still gets frames, and the monitor still stops.
+TEST(WebView, ABrowserThatStopsReadingMissesFramesNotDatagrams)
+{
+	constexpr std::uint64_t Flood = 20000;
+	FUdpReceiver Receiver(FEndpoint{"127.0.0.1", 0});
+	FMonitorOptions Options;
+	Options.Limits = Limits;
+	Options.Http = FEndpoint{"127.0.0.1", FreeTcpPort()};
+	Options.Count = Flood;
+	Options.Seconds = 60.0;
+	std::ostringstream Out;
+	std::ostringstream Err;
+	const std::atomic<bool> Stop{false};
+	int ExitCode = -1;
+	std::thread Monitor([&] { ExitCode = RunMonitor(Options, Receiver, Out, Err, Stop); });
+
+	std::unique_ptr<FRawStream> Stalled;
+	for (int Attempt = 0; Attempt < 200 && !(Stalled && Stalled->Connected()); ++Attempt)
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		Stalled = std::make_unique<FRawStream>(Options.Http->Port, 1024);
+	}
+	ASSERT_TRUE(Stalled->Connected());
+	FRawStream Watching(Options.Http->Port);
+	ASSERT_TRUE(Watching.ReadUntil("event: rig"));
+
+	const int Socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+	sockaddr_in To{};
+	To.sin_family = AF_INET;
+	To.sin_port = htons(Receiver.LocalEndpoint().Port);
+	To.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	const std::string Motion = "x00128y-0256z01024u-0460v00307w00000";
+	for (std::uint64_t Sent = 0; Sent < Flood; ++Sent)
+	{
+		::sendto(Socket, Motion.data(), Motion.size(), 0, reinterpret_cast<const sockaddr*>(&To), sizeof(To));
+		if (Sent % 64 == 63)
+		{
+			std::this_thread::sleep_for(std::chrono::microseconds(200)); // within the socket's buffer
+		}
+	}
+	::close(Socket);
+	EXPECT_TRUE(Watching.ReadUntil("\"wire\":[-256,128,1024,307,-460,0]")) << Watching.Text().substr(0, 400);
+	Monitor.join();
+	EXPECT_EQ(ExitCode, ExitCode::Done);
+	EXPECT_NE(Err.str().find("velomar-monitor: 20000 datagrams (20000 motion"), std::string::npos) << Err.str();
+}
+
+// Frames large enough to fill a stalled browser's socket at once: its writer blocks, yet
+// every frame is still handed over, a browser that reads gets the newest, and the view closes.
+TEST(WebView, AWriterBlockedOnAStalledBrowserHoldsUpNothing)
+{
+	std::optional<FWebView> View;
+	View.emplace(FEndpoint{"127.0.0.1", 0}, "{}");
+	FRawStream Stalled(View->LocalEndpoint().Port, 1024);
+	ASSERT_TRUE(Stalled.ReadUntil("event: rig"));
+	FRawStream Watching(View->LocalEndpoint().Port);
+	ASSERT_TRUE(Watching.ReadUntil("event: rig"));
+	const std::string Padding(1 << 20, 'p');
+	constexpr int Frames = 32;
+	for (int Frame = 0; Frame < Frames; ++Frame)
+	{
+		View->Publish("{\"n\":" + std::to_string(Frame) + ",\"pad\":\"" + Padding + "\"}");
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+	EXPECT_TRUE(Watching.ReadUntil("{\"n\":" + std::to_string(Frames - 1) + ","));
+	View.reset(); // returns within the write timeout, with the stalled browser still connected
+}
+
+TEST(WebView, APortInUseIsRefusedWithWhatToDo)
+{
+	const FWebView Taken(FEndpoint{"127.0.0.1", 0}, "{}");
+	const std::string InUse = std::to_string(Taken.LocalEndpoint().Port);
+	const struct
+	{
+		std::string Http;
+		std::string Message;
+	} Cases[] = {
+		{InUse, "cannot serve the live view on 127.0.0.1:" + InUse + ": the port is in use"},
+		{"127.0.0.1:" + InUse, "pick another with --http"},
+		{"localhost:8080", "is not ADDR:PORT"},
+		{"99999", "is not ADDR:PORT"},
+	};
+	for (const auto& Case : Cases)
+	{
+		const std::vector<const char*> Argv{"velomar-monitor", "--listen", "127.0.0.1:0", "--http", Case.Http.c_str()};
+		std::ostringstream Out;
+		std::ostringstream Err;
+		const std::atomic<bool> Stop{true};
+		EXPECT_EQ(MonitorMain(static_cast<int>(Argv.size()), Argv.data(), Out, Err, Stop, std::nullopt), ExitCode::BadInput) << Case.Http;
+		EXPECT_NE(Err.str().find(Case.Message), std::string::npos) << Case.Http << ": " << Err.str();
+	}
+}

@@ -1,0 +1,18 @@
+// The page, its scripts and three.js, built into the monitor so that the view needs no network
+// and no files beside the program.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace Velomar
+{
+	struct FWebAsset
+	{
+		std::string_view Path;
+		std::string_view ContentType;
+		std::string_view Bytes;
+	};
+
+	std::span<const FWebAsset> WebAssets();
+}

@@ -1,0 +1,115 @@
+#include "WebFrame.h"
+
+#include <nlohmann/json.hpp>
+
+namespace Velomar
+{
+	namespace
+	{
+		using FJson = nlohmann::json;
+
+		FJson Point(const FRig::FPoint& P)
+		{
+			return FJson::array({P.X, P.Y, P.Z});
+		}
+
+		FJson PlacementJson(const FRig::FPlacement& Placement)
+		{
+			FJson Joints = FJson::array();
+			for (const FRig::FPoint& Joint : Placement.Joints)
+			{
+				Joints.push_back(Point(Joint));
+			}
+			return {
+				{"centre", Point(Placement.Centre)},
+				{"axes", {Point(Placement.Axes[0]), Point(Placement.Axes[1]), Point(Placement.Axes[2])}},
+				{"joints", Joints},
+			};
+		}
+
+		FJson Limit(const std::optional<FGameLimits>& Limits, std::size_t Input)
+		{
+			if (!Limits)
+			{
+				return nullptr;
+			}
+			return Components(Limits->Position, Limits->Rotation)[Input];
+		}
+
+		FJson Motion(const FWebRig& Rig, const FRig& Kinematics, const FDecodedDatagram& Decoded)
+		{
+			FJson Wire = FJson::array();
+			for (const FGameInput& Input : GameInputs)
+			{
+				Wire.push_back(Decoded.Axes[Input.WireField]);
+			}
+			FJson Result{{"wire", Wire}, {"game", nullptr}, {"legs", nullptr}, {"platform", nullptr}};
+			if (!Rig.Limits)
+			{
+				return Result;
+			}
+			const FGamePose Pose = ToGamePose(Decoded.Axes, *Rig.Limits);
+			const FLegState Legs = Kinematics.LegsFor(Pose);
+			Result["game"] = Components(Pose.Move, Pose.Rotate);
+			Result["legs"] = {{"mm", Legs.Lengths}, {"within_stroke", Legs.WithinStroke}, {"reachable", Legs.bReachable}};
+			Result["platform"] = PlacementJson(Kinematics.PlacementFor(Pose));
+			return Result;
+		}
+	}
+
+	std::string RigMessage(const FWebRig& Rig, const std::string& Listening)
+	{
+		const FRig Kinematics(Rig.Geometry);
+		FJson Inputs = FJson::array();
+		for (std::size_t Input = 0; Input < GameInputs.size(); ++Input)
+		{
+			const FGameInput& Game = GameInputs[Input];
+			Inputs.push_back({{"name", Game.Name}, {"unit", Game.Unit}, {"wire_field", std::string(1, AxisLetters[Game.WireField])},
+				{"limit", Limit(Rig.Limits, Input)}});
+		}
+		FJson BaseJoints = FJson::array();
+		FJson NeutralLengths = FJson::array();
+		for (std::size_t Leg = 0; Leg < 6; ++Leg)
+		{
+			BaseJoints.push_back(Point(Kinematics.BaseJointPositions()[Leg]));
+			NeutralLengths.push_back(Kinematics.NeutralLegLength(Leg));
+		}
+		return FJson{
+			{"listening", Listening},
+			{"full_scale", FullScale},
+			{"inputs", Inputs},
+			{"geometry", Rig.GeometrySource.empty() ? FJson(nullptr) : FJson(Rig.GeometrySource)},
+			{"base_joints", BaseJoints},
+			{"platform_radius_mm", Rig.Geometry.PlatformRadius},
+			{"neutral_height_mm", Kinematics.NeutralPlatformHeight()},
+			{"neutral_placement", PlacementJson(Kinematics.PlacementFor(FGamePose{}))},
+			{"neutral_lengths_mm", NeutralLengths},
+			{"stroke_mm", Kinematics.LegStroke()},
+		}
+			.dump();
+	}
+
+	std::string FrameMessage(const FWebRig& Rig, const FRig& Kinematics, const FMonitorState& State, FReceiverStats::FClock::time_point Now)
+	{
+		const FReceiverStats& Stats = State.Stats;
+		FJson Brake = nullptr;
+		if (State.Brake)
+		{
+			Brake = KindName(*State.Brake);
+		}
+		return FJson{
+			{"datagrams", Stats.Total()},
+			{"motion_count", Stats.MotionCount()},
+			{"brake_count", Stats.BrakeCount()},
+			{"malformed_count", Stats.MalformedCount()},
+			{"last_malformed", State.LastMalformed ? FJson(*State.LastMalformed) : FJson(nullptr)},
+			{"rate_hz", Stats.RecentRate(Now)},
+			{"jitter_ms", Stats.JitterMilliseconds()},
+			{"longest_gap_ms", Stats.LongestGapMilliseconds()},
+			{"sender", State.LastSender},
+			{"brake", Brake},
+			{"motion", State.LastMotion ? Motion(Rig, Kinematics, *State.LastMotion) : FJson(nullptr)},
+		}
+			.dump(-1, ' ', false, FJson::error_handler_t::replace);
+	}
+}

@@ -1,0 +1,151 @@
+#include "WebView.h"
+
+#include "UserText.h"
+#include "WebAssets.h"
+
+#include <httplib.h>
+#include <sys/socket.h>
+
+namespace Velomar
+{
+	namespace
+	{
+		// A browser with nothing new is sent a comment this often, which also finds browsers
+		// that have gone away.
+		constexpr std::chrono::milliseconds KeepAlive{1000};
+
+		std::string Event(std::string_view Name, std::string_view Data)
+		{
+			return "event: " + std::string(Name) + "\ndata: " + std::string(Data) + "\n\n";
+		}
+
+		// What one stream has sent, shared by the copies httplib makes of its provider.
+		struct FStream
+		{
+			std::uint64_t Seen = 0;
+			bool bIntroduced = false;
+		};
+	}
+
+	void FFrameHub::Publish(std::string NewFrame)
+	{
+		{
+			const std::lock_guard Lock(Mutex);
+			Frame = std::move(NewFrame);
+			++Number;
+		}
+		Changed.notify_all();
+	}
+
+	std::optional<std::string> FFrameHub::Next(std::uint64_t& Seen, std::chrono::milliseconds Timeout)
+	{
+		std::unique_lock Lock(Mutex);
+		Changed.wait_for(Lock, Timeout, [&] { return bClosed || Number != Seen; });
+		if (bClosed)
+		{
+			return std::nullopt;
+		}
+		if (Number == Seen)
+		{
+			return std::string();
+		}
+		Seen = Number;
+		return Frame;
+	}
+
+	void FFrameHub::Close()
+	{
+		{
+			const std::lock_guard Lock(Mutex);
+			bClosed = true;
+		}
+		Changed.notify_all();
+	}
+
+	FWebView::FWebView(const FEndpoint& Address, std::string RigMessage)
+		: Rig(std::move(RigMessage))
+		, Server(std::make_unique<httplib::Server>())
+	{
+		// Every stream holds a worker; a few more serve the page while they are open.
+		Server->new_task_queue = [] { return new httplib::ThreadPool(MostStreams + 4); };
+		// Bounded, so that the monitor stops within about a second with browsers connected,
+		// even one that has stopped reading.
+		Server->set_keep_alive_timeout(1);
+		Server->set_write_timeout(1, 0);
+		// A second monitor on the same port must fail, not share it.
+		Server->set_socket_options([](socket_t Socket) {
+			const int Yes = 1;
+			::setsockopt(Socket, SOL_SOCKET, SO_REUSEADDR, &Yes, sizeof(Yes));
+		});
+		AddRoutes();
+		const int Port = Address.Port != 0 ? (Server->bind_to_port(Address.Address, Address.Port) ? Address.Port : -1)
+											 : Server->bind_to_any_port(Address.Address);
+		if (Port <= 0)
+		{
+			throw FUserError("cannot serve the live view on " + Address.ToString()
+				+ ": the port is in use or the address is not one of this machine's; pick another with --http");
+		}
+		Bound = FEndpoint{Address.Address, static_cast<std::uint16_t>(Port)};
+		Listener = std::thread([this] { Server->listen_after_bind(); });
+		// stop() does nothing until the server runs, so the destructor must not come sooner.
+		while (!Server->is_running())
+		{
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+	}
+
+	FWebView::~FWebView()
+	{
+		Hub.Close();
+		Server->stop();
+		Listener.join();
+	}
+
+	void FWebView::AddRoutes()
+	{
+		for (const FWebAsset& Asset : WebAssets())
+		{
+			Server->Get(std::string(Asset.Path), [&Asset](const httplib::Request&, httplib::Response& Response) {
+				Response.set_header("Content-Security-Policy", "default-src 'self'; img-src 'self' data:");
+				Response.set_content(Asset.Bytes.data(), Asset.Bytes.size(), std::string(Asset.ContentType) + "; charset=utf-8");
+			});
+		}
+		Server->Get("/events", [this](const httplib::Request&, httplib::Response& Response) {
+			{
+				const std::lock_guard Lock(StreamsMutex);
+				if (Streams >= MostStreams)
+				{
+					Response.status = 503;
+					Response.set_content(
+						"velomar-monitor: " + std::to_string(MostStreams) + " browsers are watching already; close one and reload\n", "text/plain");
+					return;
+				}
+				++Streams;
+			}
+			Response.set_header("Cache-Control", "no-cache");
+			const auto Stream = std::make_shared<FStream>();
+			Response.set_chunked_content_provider(
+				"text/event-stream",
+				[this, Stream](std::size_t, httplib::DataSink& Sink) {
+					if (!Stream->bIntroduced)
+					{
+						Stream->bIntroduced = true;
+						const std::string Hello = "retry: 1000\n" + Event("rig", Rig);
+						return Sink.write(Hello.data(), Hello.size());
+					}
+					const std::optional<std::string> Frame = Hub.Next(Stream->Seen, KeepAlive);
+					if (!Frame)
+					{
+						Sink.done();
+						return true;
+					}
+					const std::string Text = Frame->empty() ? std::string(": nothing new\n\n") : Event("frame", *Frame);
+					return Sink.write(Text.data(), Text.size());
+				},
+				[this](bool) {
+					const std::lock_guard Lock(StreamsMutex);
+					--Streams;
+				});
+		});
+	}
+}
