@@ -1,0 +1,199 @@
+// The monitor's browser view in Debian's chromium: it loads with nothing from the network,
+// follows what velomar-drive sends, shows the decoded pose and legs, paints a leg beyond its
+// stroke red, lets two browsers watch at once, and the monitor stops promptly under them.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { mkdtempSync, writeFileSync, mkdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { once } from 'node:events';
+import { chromium } from 'playwright-core';
+
+const env = (name) => {
+  const value = process.env[name];
+  assert.ok(value, `${name} must name the program to test`);
+  return value;
+};
+const MONITOR = env('VELOMAR_MONITOR');
+const DRIVE = env('VELOMAR_DRIVE');
+const CHROMIUM = env('VELOMAR_CHROMIUM');
+const ARTEFACTS = env('VELOMAR_ARTEFACTS');
+
+const LIMITS = '100,100,50,10,10,20';
+const REACHABLE = { move: [20, -10, 5], rotate: [2, -1, 3] };
+const BEYOND = { move: [0, 0, 50], rotate: [10, 0, 0] }; // a heave and a roll: some legs out, some in
+
+// Starts the monitor on free ports; resolves once it says where it listens and serves.
+async function startMonitor(geometry) {
+  const monitor = spawn(MONITOR, ['--listen', '127.0.0.1:0', '--http', '127.0.0.1:0', '--json', '--limits', LIMITS, '--geometry', geometry]);
+  const lines = [];
+  let partial = '';
+  monitor.stdout.on('data', (chunk) => {
+    const text = partial + chunk;
+    const complete = text.split('\n');
+    partial = complete.pop();
+    lines.push(...complete.filter((line) => line.length > 0).map((line) => JSON.parse(line)));
+  });
+  let err = '';
+  const ready = new Promise((resolve, reject) => {
+    monitor.stderr.on('data', (chunk) => {
+      err += chunk;
+      const udp = err.match(/listening on 127\.0\.0\.1:(\d+)/);
+      const http = err.match(/live view on (http:\/\/127\.0\.0\.1:\d+\/)/);
+      if (udp && http) {
+        resolve({ udpPort: Number(udp[1]), url: http[1] });
+      }
+    });
+    monitor.on('exit', (code) => reject(new Error(`velomar-monitor ended (${code}) before serving: ${err}`)));
+  });
+  return { monitor, lines, stderr: () => err, ...(await ready) };
+}
+
+function drive(port, script) {
+  const child = spawn(DRIVE, ['run', '-'], { stdio: ['pipe', 'pipe', 'pipe'] });
+  child.stdin.end(script.replaceAll('PORT', String(port)));
+  let output = '';
+  child.stdout.on('data', (chunk) => { output += chunk; });
+  child.stderr.on('data', (chunk) => { output += chunk; });
+  return { child, output: () => output };
+}
+
+// Opens the page with every request that leaves the monitor refused and recorded.
+async function openView(browser, url) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+  const outside = [];
+  const origin = new URL(url).origin;
+  await context.route('**/*', (route) => {
+    const requested = route.request().url();
+    if (new URL(requested).origin === origin || requested.startsWith('data:')) {
+      return route.continue();
+    }
+    outside.push(requested);
+    return route.abort('internetdisconnected');
+  });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  page.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
+  await page.goto(url);
+  await page.waitForFunction(() => window.velomarView?.rig !== null && window.velomarView.connected, null, { polling: 50 });
+  return { page, outside, errors };
+}
+
+// Within one wire step: the wire carries 1024 steps of each limit, cut towards zero.
+async function waitForPose(page, pose) {
+  const expected = [...pose.move, ...pose.rotate];
+  try {
+    await page.waitForFunction(
+      (values) => {
+        const game = window.velomarView.frame?.motion?.game;
+        return Array.isArray(game) && values.every((value, index) => Math.abs(game[index] - value) < 0.15);
+      },
+      expected,
+      { timeout: 10000, polling: 50 },
+    );
+  } catch (error) {
+    const frame = await page.evaluate(() => JSON.stringify(window.velomarView.frame));
+    throw new Error(`the page never showed ${JSON.stringify(expected)}; its last frame: ${frame}`, { cause: error });
+  }
+  return page.evaluate(() => {
+    const view = window.velomarView;
+    const readouts = [...document.querySelectorAll('.chart')].map((chart) => [chart.dataset.input, chart.querySelector('h3 span:last-child').textContent]);
+    return { frame: view.frame, legs: view.legs, reachable: view.reachable, rig: view.rig, readouts, reach: document.getElementById('reach').textContent, brake: document.getElementById('brake').className };
+  });
+}
+
+// The monitor's own --json line for the datagram the page shows.
+function decodedLine(lines, shown) {
+  const line = lines.findLast((entry) => entry.kind === 'motion'
+    && shown.rig.inputs.every((input, index) => entry.axes[input.wire_field] === shown.frame.motion.wire[index]));
+  assert.ok(line, `the monitor printed no line with the wire values the page shows: ${JSON.stringify(shown.frame.motion.wire)}`);
+  return line;
+}
+
+function checkAgainstDecoded(shown, line, context) {
+  const game = [...line.move_mm, ...line.rotate_deg];
+  shown.rig.inputs.forEach((input, index) => {
+    assert.equal(shown.frame.motion.game[index], game[index], `${context}: ${input.name} in game units`);
+    const [name, readout] = shown.readouts[index];
+    assert.equal(name, input.name, `${context}: chart ${index}`);
+    assert.ok(readout.endsWith(`= ${game[index].toFixed(2)} ${input.unit}`), `${context}: ${input.name} shows '${readout}'`);
+  });
+  shown.legs.forEach((leg, index) => {
+    assert.ok(Math.abs(leg.mm - line.legs_mm[index]) < 5e-4, `${context}: leg ${index + 1} is ${leg.mm} on the page, ${line.legs_mm[index]} decoded`);
+    assert.equal(leg.colour, leg.withinStroke ? '#3fa34d' : '#e0312b', `${context}: leg ${index + 1}'s colour`);
+  });
+  assert.equal(shown.reachable, line.reachable, `${context}: reachable`);
+}
+
+test('the live view follows velomar-drive, shows legs beyond the stroke red, and stops promptly', async () => {
+  const work = mkdtempSync(join(tmpdir(), 'velomar-browser-'));
+  const geometry = join(work, 'rig.json');
+  writeFileSync(geometry, JSON.stringify({ neutral_height_mm: 600, stroke_mm: 150 }));
+  mkdirSync(ARTEFACTS, { recursive: true });
+  const started = Date.now();
+  const run = await startMonitor(geometry);
+  const browser = await chromium.launch({
+    executablePath: CHROMIUM,
+    // Root in a container has no sandbox; SwiftShader gives WebGL without a GPU.
+    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
+  });
+  try {
+    const first = await openView(browser, run.url);
+    const second = await openView(browser, run.url);
+    assert.ok(await first.page.evaluate(() => window.velomarView.webgl), 'the 3D view has WebGL');
+
+    const driver = drive(run.udpPort, [
+      'StartUDPSender Rig "" 127.0.0.1 PORT',
+      'SetPositionLimit 100,100,50',
+      'SetRotationLimit 10,10,20',
+      'SetStopData true',
+      `SetSendData ${REACHABLE.move.join(',')} ${REACHABLE.rotate.join(',')}`,
+      'Sleep 3',
+      'SetStopData false',
+      `SetSendData ${BEYOND.move.join(',')} ${BEYOND.rotate.join(',')}`,
+      'Sleep 3',
+      '',
+    ].join('\n'));
+
+    for (const [name, view] of [['first browser', first], ['second browser', second]]) {
+      const shown = await waitForPose(view.page, REACHABLE);
+      checkAgainstDecoded(shown, decodedLine(run.lines, shown), `${name}, reachable pose`);
+      assert.equal(shown.reachable, true, `${name}: the reachable pose is reachable`);
+      assert.equal(shown.brake, 'brake stop', `${name}: the brake light is on`);
+    }
+
+    const shown = await waitForPose(first.page, BEYOND);
+    const line = decodedLine(run.lines, shown);
+    checkAgainstDecoded(shown, line, 'pose beyond reach');
+    assert.equal(line.reachable, false, 'the monitor decodes the far pose as beyond reach');
+    assert.ok(shown.legs.some((leg) => leg.colour === '#e0312b'), 'a leg is red');
+    assert.ok(shown.legs.some((leg) => leg.colour === '#3fa34d'), 'a leg within its stroke stays green');
+    assert.match(shown.reach, /UNREACHABLE/);
+    assert.equal(shown.brake, 'brake run', 'the brake light is off');
+    await first.page.screenshot({ path: join(ARTEFACTS, 'live-view-beyond-reach.png') });
+
+    // The driver eases back to neutral when its script ends; the page follows it there.
+    const [code] = await once(driver.child, 'exit');
+    assert.equal(code, 0, `velomar-drive: ${driver.output()}`);
+    await waitForPose(first.page, { move: [0, 0, 0], rotate: [0, 0, 0] });
+
+    for (const [name, view] of [['first browser', first], ['second browser', second]]) {
+      assert.deepEqual(view.outside, [], `${name} asked for nothing beyond the monitor`);
+      assert.deepEqual(view.errors, [], `${name} logged no errors`);
+    }
+
+    const stopping = Date.now();
+    run.monitor.kill('SIGTERM');
+    const [monitorCode] = await once(run.monitor, 'exit');
+    const stopMs = Date.now() - stopping;
+    assert.equal(monitorCode, 0, run.stderr());
+    assert.ok(stopMs < 3000, `the monitor took ${stopMs} ms to stop with two browsers watching`);
+    await first.page.waitForFunction(() => !window.velomarView.connected, null, { polling: 50 });
+    console.log(`browser test: ${Date.now() - started} ms in all, the monitor stopped in ${stopMs} ms with two streams open`);
+  } finally {
+    await browser.close();
+    run.monitor.kill('SIGKILL');
+  }
+});
