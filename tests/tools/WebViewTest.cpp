@@ -73,6 +73,20 @@ namespace
 		std::string Received;
 	};
 
+	struct FJoinOnExit
+	{
+		std::thread& Thread;
+		std::atomic<bool>& Stop;
+		~FJoinOnExit()
+		{
+			Stop = true;
+			if (Thread.joinable())
+			{
+				Thread.join();
+			}
+		}
+	};
+
 	std::uint16_t FreeTcpPort()
 	{
 		const int Socket = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -148,7 +162,7 @@ TEST(WebView, SeveralBrowsersWatchAtOnceAndOneTooManyIsToldWhy)
 // of a flood is still counted, another browser still gets frames, and the monitor still stops.
 TEST(WebView, ABrowserThatStopsReadingMissesFramesNotDatagrams)
 {
-	constexpr std::uint64_t Flood = 20000;
+	constexpr std::uint64_t Flood = 10000;
 	FUdpReceiver Receiver(FEndpoint{"127.0.0.1", 0});
 	FMonitorOptions Options;
 	Options.Limits = Limits;
@@ -157,9 +171,11 @@ TEST(WebView, ABrowserThatStopsReadingMissesFramesNotDatagrams)
 	Options.Seconds = 60.0;
 	std::ostringstream Out;
 	std::ostringstream Err;
-	const std::atomic<bool> Stop{false};
+	std::atomic<bool> Stop{false};
 	int ExitCode = -1;
 	std::thread Monitor([&] { ExitCode = RunMonitor(Options, Receiver, Out, Err, Stop); });
+	// A failed assertion returns early: the monitor is stopped and joined however the test ends.
+	const FJoinOnExit Joined{Monitor, Stop};
 
 	std::unique_ptr<FRawStream> Stalled;
 	for (int Attempt = 0; Attempt < 200 && !(Stalled && Stalled->Connected()); ++Attempt)
@@ -176,20 +192,23 @@ TEST(WebView, ABrowserThatStopsReadingMissesFramesNotDatagrams)
 	To.sin_family = AF_INET;
 	To.sin_port = htons(Receiver.LocalEndpoint().Port);
 	To.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	// In bursts that the socket's buffer holds, each once the monitor has counted the last, so
+	// that the kernel drops nothing however busy the machine is.
 	const std::string Motion = "x00128y-0256z01024u-0460v00307w00000";
-	for (std::uint64_t Sent = 0; Sent < Flood; ++Sent)
+	for (std::uint64_t Sent = 0; Sent < Flood;)
 	{
-		::sendto(Socket, Motion.data(), Motion.size(), 0, reinterpret_cast<const sockaddr*>(&To), sizeof(To));
-		if (Sent % 64 == 63)
+		for (int Burst = 0; Burst < 100; ++Burst, ++Sent)
 		{
-			std::this_thread::sleep_for(std::chrono::microseconds(200)); // within the socket's buffer
+			::sendto(Socket, Motion.data(), Motion.size(), 0, reinterpret_cast<const sockaddr*>(&To), sizeof(To));
 		}
+		// The last burst ends the run (--count), so no frame follows it.
+		ASSERT_TRUE(Sent == Flood || Watching.ReadUntil("\"datagrams\":" + std::to_string(Sent) + ",")) << "after " << Sent;
 	}
 	::close(Socket);
-	EXPECT_TRUE(Watching.ReadUntil("\"wire\":[-256,128,1024,307,-460,0]")) << Watching.Text().substr(0, 400);
+	EXPECT_NE(Watching.Text().find("\"wire\":[-256,128,1024,307,-460,0]"), std::string::npos) << Watching.Text().substr(0, 400);
 	Monitor.join();
 	EXPECT_EQ(ExitCode, ExitCode::Done);
-	EXPECT_NE(Err.str().find("velomar-monitor: 20000 datagrams (20000 motion"), std::string::npos) << Err.str();
+	EXPECT_NE(Err.str().find("velomar-monitor: 10000 datagrams (10000 motion"), std::string::npos) << Err.str();
 }
 
 // Frames large enough to fill a stalled browser's socket at once: its writer blocks, yet
