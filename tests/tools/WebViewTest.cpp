@@ -139,6 +139,37 @@ TEST(WebView, AFrameCarriesTheGameInputsInTheTablesOrderWithTheirLegs)
 	EXPECT_EQ(Rigged["inputs"][0]["wire_field"], "y") << "move.X rides on the wire's y";
 }
 
+// Everything the page loads comes from the monitor, and the page may load nothing else.
+TEST(WebView, ThePageAndItsScriptsAreServedAndAnythingElseSaysWhereTheViewIs)
+{
+	const FWebView View(FEndpoint{"127.0.0.1", 0}, "{}");
+	httplib::Client Browser("127.0.0.1", View.LocalEndpoint().Port);
+	const struct
+	{
+		std::string Path;
+		std::string ContentType;
+		std::string Holds;
+	} Cases[] = {
+		{"/", "text/html; charset=utf-8", "<script type=\"module\" src=\"/view.js\">"},
+		{"/view.js", "text/javascript; charset=utf-8", "from '/three/three.module.js'"},
+		{"/three/three.module.js", "text/javascript; charset=utf-8", "from './three.core.js'"},
+		{"/three/three.core.js", "text/javascript; charset=utf-8", "REVISION"},
+	};
+	for (const auto& Case : Cases)
+	{
+		const httplib::Result Result = Browser.Get(Case.Path);
+		ASSERT_TRUE(Result) << Case.Path;
+		EXPECT_EQ(Result->status, 200) << Case.Path;
+		EXPECT_EQ(Result->get_header_value("Content-Type"), Case.ContentType) << Case.Path;
+		EXPECT_EQ(Result->get_header_value("Content-Security-Policy"), "default-src 'self'; img-src 'self' data:") << Case.Path;
+		EXPECT_NE(Result->body.find(Case.Holds), std::string::npos) << Case.Path;
+	}
+	const httplib::Result Missing = Browser.Get("/index.htm");
+	ASSERT_TRUE(Missing);
+	EXPECT_EQ(Missing->status, 404);
+	EXPECT_EQ(Missing->body, "velomar-monitor: nothing at /index.htm; the view is at /\n");
+}
+
 TEST(WebView, SeveralBrowsersWatchAtOnceAndOneTooManyIsToldWhy)
 {
 	FWebView View(FEndpoint{"127.0.0.1", 0}, R"({"rig":1})");
@@ -241,7 +272,7 @@ TEST(WebView, APortInUseIsRefusedWithWhatToDo)
 		std::string Http;
 		std::string Message;
 	} Cases[] = {
-		{InUse, "cannot serve the live view on 127.0.0.1:" + InUse + ": the port is in use"},
+		{InUse, "cannot serve the browser view on 127.0.0.1:" + InUse + ": the port is in use"},
 		{"127.0.0.1:" + InUse, "pick another with --http"},
 		{"localhost:8080", "is not ADDR:PORT"},
 		{"99999", "is not ADDR:PORT"},

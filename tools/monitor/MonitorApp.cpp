@@ -19,7 +19,7 @@ namespace Velomar
 
 		// Often enough for smooth motion in the browser, whatever rate the datagrams come at.
 		constexpr std::chrono::milliseconds WebFrameInterval{20};
-		inline constexpr std::string_view DefaultHttp = "127.0.0.1:8080";
+		constexpr std::string_view DefaultHttp = "127.0.0.1:8080";
 
 		// "PORT" alone is on loopback; another address only when it is named.
 		FEndpoint ParseHttpEndpoint(const std::string& Text)
@@ -36,11 +36,12 @@ namespace Velomar
 				, Kinematics(Rig.Geometry)
 				, Server(*Options.Http, RigMessage(Rig, Listening))
 			{
-				Err << "velomar-monitor: live view on http://" << Server.LocalEndpoint().ToString() << "/\n";
+				Err << "velomar-monitor: browser view on http://" << Server.LocalEndpoint().ToString() << "/\n";
 				if (Server.LocalEndpoint().Address.rfind("127.", 0) != 0)
 				{
-					Err << "velomar-monitor: the live view has no password: every machine that reaches " << Server.LocalEndpoint().Address
-						<< " can watch\n";
+					const std::string& Address = Server.LocalEndpoint().Address;
+					Err << "velomar-monitor: the browser view has no password: every machine that can reach "
+						<< (Address == "0.0.0.0" ? std::string("this one") : Address) << " can watch\n";
 				}
 				if (!Options.Limits)
 				{

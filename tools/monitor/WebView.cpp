@@ -82,7 +82,7 @@ namespace Velomar
 											 : Server->bind_to_any_port(Address.Address);
 		if (Port <= 0)
 		{
-			throw FUserError("cannot serve the live view on " + Address.ToString()
+			throw FUserError("cannot serve the browser view on " + Address.ToString()
 				+ ": the port is in use or the address is not one of this machine's; pick another with --http");
 		}
 		Bound = FEndpoint{Address.Address, static_cast<std::uint16_t>(Port)};
@@ -110,6 +110,12 @@ namespace Velomar
 				Response.set_content(Asset.Bytes.data(), Asset.Bytes.size(), std::string(Asset.ContentType) + "; charset=utf-8");
 			});
 		}
+		Server->set_error_handler([](const httplib::Request& Request, httplib::Response& Response) {
+			if (Response.status == 404)
+			{
+				Response.set_content("velomar-monitor: nothing at " + Printable(Request.path) + "; the view is at /\n", "text/plain; charset=utf-8");
+			}
+		});
 		Server->Get("/events", [this](const httplib::Request&, httplib::Response& Response) {
 			{
 				const std::lock_guard Lock(StreamsMutex);

@@ -4,8 +4,10 @@
 import * as THREE from '/three/three.module.js';
 import { StripChart } from '/charts.js';
 
-const LEG_OK = 0x3fa34d;
-const LEG_BEYOND = 0xe0312b;
+// The legs take the page's own colours for within and beyond the stroke.
+const cssColour = (name) => new THREE.Color(getComputedStyle(document.documentElement).getPropertyValue(name).trim());
+const LEG_OK = cssColour('--ok');
+const LEG_BEYOND = cssColour('--beyond');
 
 const view = {
   connected: false,
@@ -88,7 +90,7 @@ function buildScene(rig) {
 
   const legGeometry = new THREE.CylinderGeometry(14, 14, 1, 16);
   const legs = baseJoints.map(() => {
-    const mesh = new THREE.Mesh(legGeometry, new THREE.MeshStandardMaterial({ color: LEG_OK }));
+    const mesh = new THREE.Mesh(legGeometry, new THREE.MeshStandardMaterial({ color: LEG_OK.clone() }));
     world.add(mesh);
     return mesh;
   });
@@ -146,7 +148,7 @@ function showLegs(rig, legs) {
     const within = legs === null ? true : legs.within_stroke[leg];
     const length = legs === null ? rig.neutral_lengths_mm[leg] : legs.mm[leg];
     if (scene !== null) {
-      scene.legs[leg].material.color.setHex(within ? LEG_OK : LEG_BEYOND);
+      scene.legs[leg].material.color.copy(within ? LEG_OK : LEG_BEYOND);
     }
     const change = length - rig.neutral_lengths_mm[leg];
     const row = table.insertRow();

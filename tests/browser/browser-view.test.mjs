@@ -40,7 +40,7 @@ async function startMonitor(geometry) {
     monitor.stderr.on('data', (chunk) => {
       err += chunk;
       const udp = err.match(/listening on 127\.0\.0\.1:(\d+)/);
-      const http = err.match(/live view on (http:\/\/127\.0\.0\.1:\d+\/)/);
+      const http = err.match(/browser view on (http:\/\/127\.0\.0\.1:\d+\/)/);
       if (udp && http) {
         resolve({ udpPort: Number(udp[1]), url: http[1] });
       }
@@ -100,7 +100,17 @@ async function waitForPose(page, pose) {
   return page.evaluate(() => {
     const view = window.velomarView;
     const readouts = [...document.querySelectorAll('.chart')].map((chart) => [chart.dataset.input, chart.querySelector('h3 span:last-child').textContent]);
-    return { frame: view.frame, legs: view.legs, reachable: view.reachable, rig: view.rig, readouts, reach: document.getElementById('reach').textContent, brake: document.getElementById('brake').className };
+    const css = (name) => getComputedStyle(document.documentElement).getPropertyValue(name).trim();
+    return {
+      frame: view.frame,
+      legs: view.legs,
+      reachable: view.reachable,
+      rig: view.rig,
+      readouts,
+      reach: document.getElementById('reach').textContent,
+      brake: document.getElementById('brake').className,
+      colours: { ok: css('--ok'), beyond: css('--beyond') },
+    };
   });
 }
 
@@ -122,12 +132,12 @@ function checkAgainstDecoded(shown, line, context) {
   });
   shown.legs.forEach((leg, index) => {
     assert.ok(Math.abs(leg.mm - line.legs_mm[index]) < 5e-4, `${context}: leg ${index + 1} is ${leg.mm} on the page, ${line.legs_mm[index]} decoded`);
-    assert.equal(leg.colour, leg.withinStroke ? '#3fa34d' : '#e0312b', `${context}: leg ${index + 1}'s colour`);
+    assert.equal(leg.colour, leg.withinStroke ? shown.colours.ok : shown.colours.beyond, `${context}: leg ${index + 1}'s colour`);
   });
   assert.equal(shown.reachable, line.reachable, `${context}: reachable`);
 }
 
-test('the live view follows velomar-drive, shows legs beyond the stroke red, and stops promptly', async () => {
+test('the browser view follows velomar-drive, shows legs beyond the stroke red, and stops promptly', async () => {
   const work = mkdtempSync(join(tmpdir(), 'velomar-browser-'));
   const geometry = join(work, 'rig.json');
   writeFileSync(geometry, JSON.stringify({ neutral_height_mm: 600, stroke_mm: 150 }));
@@ -168,11 +178,13 @@ test('the live view follows velomar-drive, shows legs beyond the stroke red, and
     const line = decodedLine(run.lines, shown);
     checkAgainstDecoded(shown, line, 'pose beyond reach');
     assert.equal(line.reachable, false, 'the monitor decodes the far pose as beyond reach');
-    assert.ok(shown.legs.some((leg) => leg.colour === '#e0312b'), 'a leg is red');
-    assert.ok(shown.legs.some((leg) => leg.colour === '#3fa34d'), 'a leg within its stroke stays green');
+    const [red, green, blue] = [1, 3, 5].map((at) => Number.parseInt(shown.colours.beyond.slice(at, at + 2), 16));
+    assert.ok(red > 2 * green && red > 2 * blue, `beyond the stroke is red: ${shown.colours.beyond}`);
+    assert.ok(shown.legs.some((leg) => leg.colour === shown.colours.beyond), 'a leg is red');
+    assert.ok(shown.legs.some((leg) => leg.colour === shown.colours.ok), 'a leg within its stroke stays green');
     assert.match(shown.reach, /UNREACHABLE/);
     assert.equal(shown.brake, 'brake run', 'the brake light is off');
-    await first.page.screenshot({ path: join(ARTEFACTS, 'live-view-beyond-reach.png') });
+    await first.page.screenshot({ path: join(ARTEFACTS, 'browser-view-beyond-reach.png') });
 
     // The driver eases back to neutral when its script ends; the page follows it there.
     const [code] = await once(driver.child, 'exit');
