@@ -1,6 +1,7 @@
 // How fast velomar-monitor takes datagrams off a flooded socket, against a bare recvfrom
 // loop on the same flood: datagrams per CPU second of the receiving process alone, so
-// that the senders' own cost counts for neither. Rounds interleave the three receivers.
+// that the senders' own cost counts for neither. Rounds interleave the receivers: the
+// monitor's plain and JSON lines, and the plain lines with a browser watching the view.
 //
 //   velomar-monitor-throughput MONITOR [SECONDS [ROUNDS]]
 #include "Loopback.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -150,8 +152,48 @@ namespace
 		return {static_cast<double>(Count), CpuSeconds(Usage)};
 	}
 
+	enum class EBrowser
+	{
+		None,
+		Watching,
+	};
+
+	// One browser on the monitor's event stream, reading it all until the monitor ends.
+	class FBrowser
+	{
+	public:
+		explicit FBrowser(std::uint16_t Port)
+			: Socket(::socket(AF_INET, SOCK_STREAM, 0))
+		{
+			const sockaddr_in To = Loopback(Port);
+			const char Request[] = "GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+			if (::connect(Socket, reinterpret_cast<const sockaddr*>(&To), sizeof(To)) != 0
+				|| ::send(Socket, Request, sizeof(Request) - 1, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof(Request) - 1))
+			{
+				std::fprintf(stderr, "velomar-monitor-throughput: cannot open the browser view's stream on port %u\n", Port);
+			}
+			Reader = std::thread([this] {
+				char Buffer[65536];
+				while (::recv(Socket, Buffer, sizeof(Buffer), 0) > 0)
+				{
+				}
+			});
+		}
+		~FBrowser()
+		{
+			Reader.join();
+			::close(Socket);
+		}
+		FBrowser(const FBrowser&) = delete;
+		FBrowser& operator=(const FBrowser&) = delete;
+
+	private:
+		int Socket;
+		std::thread Reader;
+	};
+
 	// velomar-monitor itself, output to /dev/null; its summary gives the count.
-	FReceiverRun Monitor(const std::string& Binary, const char* Mode, std::uint16_t Port, double Seconds)
+	FReceiverRun Monitor(const std::string& Binary, const char* Mode, EBrowser Browser, std::uint16_t Port, double Seconds)
 	{
 		int Summary[2];
 		::pipe(Summary);
@@ -162,13 +204,22 @@ namespace
 		{
 			std::freopen("/dev/null", "w", stdout);
 			::dup2(Summary[1], 2);
-			::execl(Binary.c_str(), Binary.c_str(), "--listen", Listen.c_str(), Mode, "--seconds", Duration.c_str(), static_cast<char*>(nullptr));
+			const char* const Http = Browser == EBrowser::None ? nullptr : "--http";
+			::execl(Binary.c_str(), Binary.c_str(), "--listen", Listen.c_str(), Mode, "--seconds", Duration.c_str(), Http, "127.0.0.1:0",
+				static_cast<char*>(nullptr));
 			::_exit(127);
 		}
 		::close(Summary[1]);
 		std::string Err;
 		char Buffer[4096];
-		while (Err.find("listening on") == std::string::npos)
+		const std::string Served = "browser view on http://127.0.0.1:";
+		// Until it listens and, with the view, has said the view's whole address.
+		const auto Ready = [&] {
+			const std::size_t View = Err.find(Served);
+			return Err.find("listening on") != std::string::npos
+				&& (Browser == EBrowser::None || (View != std::string::npos && Err.find('/', View + Served.size()) != std::string::npos));
+		};
+		while (!Ready())
 		{
 			const ssize_t Read = ::read(Summary[0], Buffer, sizeof(Buffer));
 			if (Read <= 0)
@@ -176,6 +227,11 @@ namespace
 				break;
 			}
 			Err.append(Buffer, static_cast<std::size_t>(Read));
+		}
+		std::optional<FBrowser> Watching;
+		if (Browser != EBrowser::None)
+		{
+			Watching.emplace(static_cast<std::uint16_t>(std::atoi(Err.c_str() + Err.find(Served) + Served.size())));
 		}
 		{
 			const FFlood Flood(Port, 4);
@@ -188,8 +244,10 @@ namespace
 		int Status = 0;
 		rusage Usage{};
 		::wait4(Child, &Status, 0, &Usage);
-		const std::size_t At = Err.find("velomar-monitor: ", Err.find("listening on") + 1);
-		return {At == std::string::npos ? 0.0 : std::atof(Err.c_str() + At + 17), CpuSeconds(Usage)};
+		Watching.reset();
+		const std::size_t At = Err.find("datagrams (");
+		const std::size_t Count = At == std::string::npos ? std::string::npos : Err.rfind("velomar-monitor: ", At);
+		return {Count == std::string::npos ? 0.0 : std::atof(Err.c_str() + Count + 17), CpuSeconds(Usage)};
 	}
 
 	double Median(std::vector<double> Values)
@@ -215,11 +273,21 @@ int main(int Argc, char** Argv)
 	{
 		const double Raw = RawLoop(FreePort(), Seconds).Rate();
 		Rates["raw recvfrom"].push_back(Raw);
-		for (const char* Mode : {"--plain", "--json"})
+		const struct
 		{
-			const double Rate = Monitor(Binary, Mode, FreePort(), Seconds).Rate();
-			Rates[std::string("monitor ") + Mode].push_back(Rate);
-			Ratios[std::string("monitor ") + Mode].push_back(Raw > 0.0 ? Rate / Raw : 0.0);
+			const char* Name;
+			const char* Mode;
+			EBrowser Browser;
+		} Receivers[] = {
+			{"monitor --plain", "--plain", EBrowser::None},
+			{"monitor --json", "--json", EBrowser::None},
+			{"--plain --http", "--plain", EBrowser::Watching},
+		};
+		for (const auto& Receiver : Receivers)
+		{
+			const double Rate = Monitor(Binary, Receiver.Mode, Receiver.Browser, FreePort(), Seconds).Rate();
+			Rates[Receiver.Name].push_back(Rate);
+			Ratios[Receiver.Name].push_back(Raw > 0.0 ? Rate / Raw : 0.0);
 		}
 	}
 	std::printf("%-18s %16s %16s %12s %12s\n", "receiver", "best dgram/cpu-s", "median", "best ratio", "median ratio");
