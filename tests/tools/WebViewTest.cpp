@@ -2,6 +2,7 @@
 // once, a browser that stops reading, and a port that is taken.
 #include "ExitCodes.h"
 #include "MonitorApp.h"
+#include "TestSupport.h"
 #include "WebFrame.h"
 #include "WebView.h"
 
@@ -14,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -93,11 +95,11 @@ namespace
 		sockaddr_in Address{};
 		Address.sin_family = AF_INET;
 		Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		::bind(Socket, reinterpret_cast<const sockaddr*>(&Address), sizeof(Address));
 		socklen_t Length = sizeof(Address);
-		::getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &Length);
+		const bool bBound = ::bind(Socket, reinterpret_cast<const sockaddr*>(&Address), sizeof(Address)) == 0
+			&& ::getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &Length) == 0;
 		::close(Socket);
-		return ntohs(Address.sin_port);
+		return bBound ? ntohs(Address.sin_port) : 0;
 	}
 
 	FMonitorState StateWithMotion(const std::array<int, 6>& Axes)
@@ -197,7 +199,9 @@ TEST(WebView, ABrowserThatStopsReadingMissesFramesNotDatagrams)
 	FUdpReceiver Receiver(FEndpoint{"127.0.0.1", 0});
 	FMonitorOptions Options;
 	Options.Limits = Limits;
-	Options.Http = FEndpoint{"127.0.0.1", FreeTcpPort()};
+	const std::uint16_t HttpPort = FreeTcpPort();
+	ASSERT_NE(HttpPort, 0) << "no free TCP port on loopback";
+	Options.Http = FEndpoint{"127.0.0.1", HttpPort};
 	Options.Count = Flood;
 	Options.Seconds = 60.0;
 	std::ostringstream Out;
@@ -286,4 +290,13 @@ TEST(WebView, APortInUseIsRefusedWithWhatToDo)
 		EXPECT_EQ(MonitorMain(static_cast<int>(Argv.size()), Argv.data(), Out, Err, Stop, std::nullopt), ExitCode::BadInput) << Case.Http;
 		EXPECT_NE(Err.str().find(Case.Message), std::string::npos) << Case.Http << ": " << Err.str();
 	}
+
+	const TestSupport::FScopedProjectDir Folder;
+	const std::string Record = (Folder.Root() / "record.csv").string();
+	const std::vector<const char*> Argv{"velomar-monitor", "--listen", "127.0.0.1:0", "--http", InUse.c_str(), "--record", Record.c_str()};
+	std::ostringstream Out;
+	std::ostringstream Err;
+	const std::atomic<bool> Stop{true};
+	EXPECT_EQ(MonitorMain(static_cast<int>(Argv.size()), Argv.data(), Out, Err, Stop, std::nullopt), ExitCode::BadInput);
+	EXPECT_FALSE(std::filesystem::exists(Record)) << "a refused start leaves no empty record behind";
 }

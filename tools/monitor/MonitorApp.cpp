@@ -148,6 +148,12 @@ namespace Velomar
 
 	int RunMonitor(const FMonitorOptions& Options, FUdpReceiver& Receiver, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop)
 	{
+		// First, so that a port in use leaves no empty record file behind.
+		std::optional<FBrowserView> Browser;
+		if (Options.Http)
+		{
+			Browser.emplace(Options, Receiver.LocalEndpoint().ToString(), Err);
+		}
 		FRecordFile Record;
 		if (!Options.RecordPath.empty() && !Record.Open(Options.RecordPath))
 		{
@@ -162,11 +168,6 @@ namespace Velomar
 		State.bCheckingReach = Options.Geometry.has_value();
 		const std::optional<FRig> Rig = Options.Geometry ? std::optional<FRig>(*Options.Geometry) : std::nullopt;
 		Err << "velomar-monitor: listening on " << State.Listening << "\n";
-		std::optional<FBrowserView> Browser;
-		if (Options.Http)
-		{
-			Browser.emplace(Options, State.Listening, Err);
-		}
 		const bool bView = Options.Terminal && !Options.bPlain && !Options.bJson;
 		const FClock::time_point Start = FClock::now();
 		{
