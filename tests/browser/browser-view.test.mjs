@@ -1,6 +1,7 @@
 // The monitor's browser view in Debian's chromium: it loads with nothing from the network,
 // follows what velomar-drive sends, shows the decoded pose and legs, paints a leg beyond its
-// stroke red, lets two browsers watch at once, and the monitor stops promptly under them.
+// stroke red, lets two browsers watch at once, the monitor stops promptly under them, and
+// the page reconnects to a monitor started again.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -24,9 +25,11 @@ const LIMITS = '100,100,50,10,10,20';
 const REACHABLE = { move: [20, -10, 5], rotate: [2, -1, 3] };
 const BEYOND = { move: [0, 0, 50], rotate: [10, 0, 0] }; // a heave and a roll: some legs out, some in
 
-// Starts the monitor on free ports; resolves once it says where it listens and serves.
-async function startMonitor(geometry) {
-  const monitor = spawn(MONITOR, ['--listen', '127.0.0.1:0', '--http', '127.0.0.1:0', '--json', '--limits', LIMITS, '--geometry', geometry]);
+// Starts the monitor (on a free UDP port, and HTTP port 0 for any); resolves once it says
+// where it listens and serves.
+async function startMonitor(httpPort, geometry) {
+  const rig = geometry === undefined ? [] : ['--geometry', geometry];
+  const monitor = spawn(MONITOR, ['--listen', '127.0.0.1:0', '--http', `127.0.0.1:${httpPort}`, '--json', '--limits', LIMITS, ...rig]);
   const lines = [];
   let partial = '';
   monitor.stdout.on('data', (chunk) => {
@@ -143,7 +146,7 @@ test('the browser view follows velomar-drive, shows legs beyond the stroke red, 
   writeFileSync(geometry, JSON.stringify({ neutral_height_mm: 600, stroke_mm: 150 }));
   mkdirSync(ARTEFACTS, { recursive: true });
   const started = Date.now();
-  const run = await startMonitor(geometry);
+  const run = await startMonitor(0, geometry);
   const browser = await chromium.launch({
     executablePath: CHROMIUM,
     // Root in a container has no sandbox; SwiftShader gives WebGL without a GPU.
@@ -203,6 +206,17 @@ test('the browser view follows velomar-drive, shows legs beyond the stroke red, 
     assert.equal(monitorCode, 0, run.stderr());
     assert.ok(stopMs < 3000, `the monitor took ${stopMs} ms to stop with two browsers watching`);
     await first.page.waitForFunction(() => !window.velomarView.connected, null, { polling: 50 });
+    assert.match(await first.page.locator('#connection').textContent(), /not answering/);
+
+    // Started again, with the default rig this time: the page reconnects by itself and draws it.
+    const again = await startMonitor(new URL(run.url).port);
+    try {
+      await first.page.waitForFunction(() => window.velomarView.connected && window.velomarView.rig.geometry === null, null, { polling: 50, timeout: 10000 });
+      assert.match(await first.page.locator('#geometry').textContent(), /the default rig, stroke 200 mm/);
+      assert.deepEqual(first.errors, [], 'the reconnected page logged no errors');
+    } finally {
+      again.monitor.kill('SIGKILL');
+    }
     console.log(`browser test: ${Date.now() - started} ms in all, the monitor stopped in ${stopMs} ms with two streams open`);
   } finally {
     await browser.close();

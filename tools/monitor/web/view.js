@@ -23,6 +23,7 @@ window.velomarView = view;
 const byId = (id) => document.getElementById(id);
 let scene = null;
 let charts = [];
+let noWebGL = null; // why the 3D view is off, when it is
 
 function vector(point) {
   return new THREE.Vector3(point[0], point[1], point[2]);
@@ -53,7 +54,7 @@ function buildScene(rig) {
   try {
     renderer = new THREE.WebGLRenderer({ antialias: true, preserveDrawingBuffer: true });
   } catch (error) {
-    byId('scene-note').textContent = `No 3D view: this browser gives no WebGL (${error.message}). The numbers and charts still follow the rig.`;
+    noWebGL = `No 3D view: this browser gives no WebGL (${error.message}). The numbers and charts still follow the rig.`;
     return null;
   }
   view.webgl = true;
@@ -120,9 +121,8 @@ function buildScene(rig) {
     camera.aspect = width / Math.max(height, 1);
     camera.updateProjectionMatrix();
   };
-  window.addEventListener('resize', resize);
   resize();
-  return { renderer, world, camera, baseJoints, legs, plate, seat };
+  return { renderer, world, camera, baseJoints, legs, plate, seat, resize };
 }
 
 function placePlatform(placement) {
@@ -172,11 +172,15 @@ function showRig(rig) {
   view.rig = rig;
   byId('listening').textContent = `listening on ${rig.listening}`;
   byId('geometry').textContent = `${rig.geometry === null ? 'the default rig' : `rig: ${rig.geometry}`}, stroke ${rig.stroke_mm} mm`;
-  if (scene === null) {
-    scene = buildScene(rig);
+  // A monitor started again may serve another rig: the scene is built for the one it names.
+  if (scene !== null) {
+    scene.renderer.dispose();
+    scene.renderer.domElement.remove();
   }
+  scene = buildScene(rig);
   const limited = rig.inputs.every((input) => input.limit !== null);
-  byId('scene-note').textContent ||= limited ? '' : 'Start the monitor with --limits to see the platform move: the wire alone gives no millimetres.';
+  byId('scene-note').textContent = noWebGL
+    ?? (limited ? '' : 'Start the monitor with --limits to see the platform move: the wire alone gives no millimetres.');
   const holder = byId('charts');
   holder.replaceChildren();
   charts = rig.inputs.map((input) => new StripChart(holder, input, rig.full_scale));
@@ -233,5 +237,6 @@ function animate() {
   requestAnimationFrame(animate);
 }
 
+window.addEventListener('resize', () => scene?.resize());
 connect();
 requestAnimationFrame(animate);
