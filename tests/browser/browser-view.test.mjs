@@ -140,7 +140,7 @@ function checkAgainstDecoded(shown, line, context) {
   assert.equal(shown.reachable, line.reachable, `${context}: reachable`);
 }
 
-test('the browser view follows velomar-drive, shows legs beyond the stroke red, and stops promptly', async () => {
+test('the browser view follows velomar-drive, shows legs beyond the stroke red, stops promptly and reconnects', async (t) => {
   const work = mkdtempSync(join(tmpdir(), 'velomar-browser-'));
   const geometry = join(work, 'rig.json');
   writeFileSync(geometry, JSON.stringify({ neutral_height_mm: 600, stroke_mm: 150 }));
@@ -217,7 +217,7 @@ test('the browser view follows velomar-drive, shows legs beyond the stroke red, 
     } finally {
       again.monitor.kill('SIGKILL');
     }
-    console.log(`browser test: ${Date.now() - started} ms in all, the monitor stopped in ${stopMs} ms with two streams open`);
+    t.diagnostic(`${Date.now() - started} ms in all, the monitor stopped in ${stopMs} ms with two streams open`);
   } finally {
     await browser.close();
     run.monitor.kill('SIGKILL');
