@@ -213,7 +213,9 @@ test('the browser view follows velomar-drive, shows legs beyond the stroke red, 
     try {
       await first.page.waitForFunction(() => window.velomarView.connected && window.velomarView.rig.geometry === null, null, { polling: 50, timeout: 10000 });
       assert.match(await first.page.locator('#geometry').textContent(), /the default rig, stroke 200 mm/);
-      assert.deepEqual(first.errors, [], 'the reconnected page logged no errors');
+      // While the monitor was down the page's retries were refused, and chromium logs each.
+      const unexpected = first.errors.filter((error) => !error.includes('net::ERR_CONNECTION_REFUSED'));
+      assert.deepEqual(unexpected, [], 'the reconnected page logged no errors but the refused retries');
     } finally {
       again.monitor.kill('SIGKILL');
     }
