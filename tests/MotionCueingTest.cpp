@@ -322,6 +322,89 @@ TEST(MotionGuard, ParkingFollowsTheQuinticProfile)
 	EXPECT_EQ(Move.Z, 0.0);
 }
 
+// Engaging again halfway through a park, at the profile's peak speed: the speed changes by
+// no more than the guard's acceleration allows in any step, the hand-over included.
+TEST(MotionGuard, EngagingDuringAParkCarriesOnFromTheParksSpeed)
+{
+	const FWideLimits Limits;
+	FVelomarMotionGuard Guard;
+	Guard.Parameters.EngageSeconds = 0.0;
+	Guard.Engage();
+	FVector Move;
+	FVector Rotate;
+	for (int Step = 0; Step < 2000; ++Step)
+	{
+		Guard.Step(FVector(0.0, 0.0, 100.0), FVector(0.0, 0.0, 0.0), 0.002, Move, Rotate);
+	}
+	ASSERT_DOUBLE_EQ(Move.Z, 100.0);
+	Guard.Parameters.ParkSeconds = 3.0;
+	Guard.Parameters.EngageSeconds = 3.0;
+	Guard.Park();
+	const double Tick = 0.001;
+	const double MostChange = Guard.Parameters.MaxAcceleration.Z * Tick;
+	std::vector<double> Path{Move.Z};
+	for (int Step = 0; Step < 3000; ++Step)
+	{
+		if (Step == 1500)
+		{
+			Guard.Engage();
+		}
+		Guard.Step(FVector(0.0, 0.0, 100.0), FVector(0.0, 0.0, 0.0), Tick, Move, Rotate);
+		Path.push_back(Move.Z);
+	}
+	for (std::size_t Index = 2; Index < Path.size(); ++Index)
+	{
+		const double SpeedChange = (Path[Index] - 2 * Path[Index - 1] + Path[Index - 2]) / Tick;
+		// A little slack at the hand-over: a step's distance gives the mean speed over that step,
+		// the limiter starts from the profile's speed at its end.
+		ASSERT_LE(std::abs(SpeedChange), MostChange * 1.001) << "step " << Index << (Index == 1501 ? ", the first after engaging" : "");
+	}
+}
+
+// A target that moves, and turns back towards the guard faster than it can follow: the guard
+// still keeps to its speed and its acceleration on every step.
+TEST(MotionGuard, AMovingTargetNeverTakesTheGuardBeyondItsSpeedOrAcceleration)
+{
+	const FWideLimits Limits;
+	const struct
+	{
+		double Hz;
+		double Amplitude;
+		double Tick;
+	} Cases[] = {
+		{0.5, 50.0, 1.0 / 60.0},
+		{1.0, 50.0, 1.0 / 60.0},
+		{2.0, 50.0, 1.0 / 60.0},
+		{5.0, 50.0, 1.0 / 60.0},
+		{5.0, 50.0, 0.002},
+		{0.2, 100.0, 1.0 / 30.0},
+	};
+	for (const auto& Case : Cases)
+	{
+		FVelomarMotionGuard Guard;
+		Guard.Parameters.EngageSeconds = 0.0;
+		Guard.Engage();
+		const double Speed = Guard.Parameters.MaxSpeed.Z;
+		const double Acceleration = Guard.Parameters.MaxAcceleration.Z;
+		FVector Move;
+		FVector Rotate;
+		std::vector<double> Path{0.0, 0.0};
+		for (int Step = 1; Step * Case.Tick < 10.0; ++Step)
+		{
+			const double Asked = Case.Amplitude * std::sin(2.0 * std::numbers::pi * Case.Hz * Step * Case.Tick);
+			Guard.Step(FVector(0.0, 0.0, Asked), FVector(0.0, 0.0, 0.0), Case.Tick, Move, Rotate);
+			Path.push_back(Move.Z);
+		}
+		for (std::size_t Index = 2; Index < Path.size(); ++Index)
+		{
+			const double StepSpeed = (Path[Index] - Path[Index - 1]) / Case.Tick;
+			const double SpeedChange = StepSpeed - (Path[Index - 1] - Path[Index - 2]) / Case.Tick;
+			ASSERT_LE(std::abs(StepSpeed), Speed * (1.0 + 1e-9)) << Case.Hz << " Hz, tick " << Case.Tick << ", step " << Index;
+			ASSERT_LE(std::abs(SpeedChange), Acceleration * Case.Tick * (1.0 + 1e-9)) << Case.Hz << " Hz, tick " << Case.Tick << ", step " << Index;
+		}
+	}
+}
+
 TEST(MotionGuard, StartsParkedEngagesSmoothlyAndTurnsTheShortWay)
 {
 	const FWideLimits Limits;

@@ -227,10 +227,10 @@ void FVelomarMotionGuard::Step(const FVector& Move, const FVector& Rotate, const
 	const bool bGoodPose = IsFiniteVector(Move) && IsFiniteVector(Rotate);
 	const bool bGoodTime = DeltaSeconds >= 0.0 && FMath::IsFinite(DeltaSeconds);
 	RejectedInputs += (bGoodPose ? 0 : 1) + (bGoodTime ? 0 : 1);
+	const double Limits[6] = {PositionLimit.X, PositionLimit.Y, PositionLimit.Z, RotationLimit.X, RotationLimit.Y, RotationLimit.Z};
 	if (bGoodPose)
 	{
 		const double Asked[6] = {Move.X, Move.Y, Move.Z, Rotate.X, Rotate.Y, Rotate.Z};
-		const double Limits[6] = {PositionLimit.X, PositionLimit.Y, PositionLimit.Z, RotationLimit.X, RotationLimit.Y, RotationLimit.Z};
 		for (int32 Axis = 0; Axis < 6; ++Axis)
 		{
 			LastGood[Axis] = WithinLimit(Asked[Axis], Limits[Axis]);
@@ -245,10 +245,14 @@ void FVelomarMotionGuard::Step(const FVector& Move, const FVector& Rotate, const
 	Elapsed += Delta;
 	if (State == EVelomarGuardState::Parking)
 	{
-		const double Remaining = FMath::Max(0.0, 1.0 - VelomarMotion::Quintic(ParkDuration > 0.0 ? Elapsed / ParkDuration : 1.0));
+		const double Fraction = ParkDuration > 0.0 ? Elapsed / ParkDuration : 1.0;
+		const double Remaining = FMath::Max(0.0, 1.0 - VelomarMotion::Quintic(Fraction));
+		// The profile's own speed goes with its position, so that an engage mid-park carries on
+		// from that speed instead of stopping dead in one step.
+		const double Speed = ParkDuration > 0.0 ? -VelomarMotion::QuinticSlope(Fraction) / ParkDuration : 0.0;
 		for (int32 Axis = 0; Axis < 6; ++Axis)
 		{
-			Axes[Axis].Reset(ParkFrom[Axis] * Remaining);
+			Axes[Axis].Reset(ParkFrom[Axis] * Remaining, ParkFrom[Axis] * Speed);
 		}
 		State = (Remaining <= 0.0) ? EVelomarGuardState::Parked : State;
 	}
@@ -265,12 +269,23 @@ void FVelomarMotionGuard::Step(const FVector& Move, const FVector& Rotate, const
 			{
 				Target = Current + VelomarMotion::WrapDegrees(Target - Current);
 			}
-			Axes[Axis].Step(Target, MaxRate[Axis], MaxAcceleration[Axis], Delta);
+			double TargetRate = 0.0;
+			if (bHasLastTarget && Delta > 0.0)
+			{
+				const double Moved = Target - LastTarget[Axis];
+				TargetRate = (Axis >= 3 ? VelomarMotion::WrapDegrees(Moved) : Moved) / Delta;
+			}
+			LastTarget[Axis] = Target;
+			// Following a moving target it may pass it, but never a limit. A rotation limit of half
+			// a turn or more bounds nothing: the short way round may cross 180 degrees.
+			const double Bound = (Axis >= 3 && FMath::Abs(Limits[Axis]) >= 180.0) ? -1.0 : FMath::Abs(Limits[Axis]);
+			Axes[Axis].Step(Target, MaxRate[Axis], MaxAcceleration[Axis], Delta, TargetRate, Bound);
 			if (Axis >= 3)
 			{
 				Axes[Axis].Reset(VelomarMotion::WrapDegrees(Axes[Axis].GetValue()), Axes[Axis].GetRate());
 			}
 		}
+		bHasLastTarget = true;
 		State = (Blend >= 1.0) ? EVelomarGuardState::Engaged : State;
 	}
 	OutMove = FVector(Axes[0].GetValue(), Axes[1].GetValue(), Axes[2].GetValue());
@@ -283,6 +298,7 @@ void FVelomarMotionGuard::Engage()
 	{
 		State = EVelomarGuardState::Engaging;
 		Elapsed = 0.0;
+		bHasLastTarget = false;
 	}
 }
 

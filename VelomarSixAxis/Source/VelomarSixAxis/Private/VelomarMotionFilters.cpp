@@ -82,7 +82,8 @@ namespace VelomarMotion
 		OutImaginary = (NumImaginary * DenReal - NumReal * DenImaginary) / Norm;
 	}
 
-	double FRateLimiter::Step(const double Target, const double MaxRate, const double MaxAcceleration, const double DeltaSeconds)
+	double FRateLimiter::Step(const double Target, const double MaxRate, const double MaxAcceleration, const double DeltaSeconds, const double TargetRate,
+		const double Bound)
 	{
 		if (!(DeltaSeconds > 0.0) || !(MaxRate > 0.0) || !(MaxAcceleration > 0.0))
 		{
@@ -90,19 +91,28 @@ namespace VelomarMotion
 		}
 		const double Distance = Target - Value;
 		const double Direction = (Distance < 0.0) ? -1.0 : 1.0;
-		// The fastest rate from which braking at MaxAcceleration, one step at a time, still
-		// stops within the distance left.
+		// The fastest rate from which braking by StepChange every step stops within Room: with k
+		// steps' worth of change, n = floor(k), the steps cover (n + 1)(k - n/2) steps' distance.
 		const double StepChange = MaxAcceleration * DeltaSeconds;
-		const double Braking = StepChange * (FMath::Sqrt(0.25 + 2.0 * FMath::Abs(Distance) / (StepChange * DeltaSeconds)) - 0.5);
-		const double Wanted = Direction * FMath::Min(MaxRate, Braking);
+		const auto Braking = [StepChange, DeltaSeconds](const double Room)
+		{
+			const double Steps = FMath::Max(Room, 0.0) / (StepChange * DeltaSeconds);
+			const double Whole = FMath::FloorToDouble((FMath::Sqrt(1.0 + 8.0 * Steps) - 1.0) / 2.0);
+			return StepChange * (Steps / (Whole + 1.0) + Whole / 2.0);
+		};
+		const double Lowest = Bound >= 0.0 ? FMath::Max(-MaxRate, -Braking(Value + Bound)) : -MaxRate;
+		const double Highest = Bound >= 0.0 ? FMath::Min(MaxRate, Braking(Bound - Value)) : MaxRate;
+		const double Wanted = FMath::Clamp(TargetRate + Direction * Braking(FMath::Abs(Distance)), Lowest, Highest);
 		const double NewRate = FMath::Clamp(Wanted, Rate - StepChange, Rate + StepChange);
 		const double Next = Value + NewRate * DeltaSeconds;
-		if ((Distance >= 0.0 && Next >= Target) || (Distance <= 0.0 && Next <= Target))
+		const double Landing = Distance / DeltaSeconds;
+		// Arrives when this step can end on the target without a harder change of rate, and at a
+		// rate from which it can still stop within the bound.
+		const bool bPasses = (Distance >= 0.0 && Next >= Target) || (Distance <= 0.0 && Next <= Target);
+		if (bPasses && FMath::Abs(Landing - Rate) <= StepChange * (1.0 + 1e-9) && Landing >= Lowest && Landing <= Highest)
 		{
-			Rate = Distance / DeltaSeconds;
+			Rate = Landing;
 			Value = Target;
-			// Arrived: at rest, unless it arrived this step from a standstill.
-			Rate = FMath::Abs(Rate) <= StepChange ? 0.0 : Rate;
 			return Value;
 		}
 		Rate = NewRate;
@@ -120,6 +130,12 @@ namespace VelomarMotion
 	{
 		const double T = FMath::Clamp(Fraction, 0.0, 1.0);
 		return T * T * T * (10.0 + T * (-15.0 + 6.0 * T));
+	}
+
+	double QuinticSlope(const double Fraction)
+	{
+		const double T = FMath::Clamp(Fraction, 0.0, 1.0);
+		return 30.0 * T * T * (1.0 - T) * (1.0 - T);
 	}
 
 	double WrapDegrees(const double Angle)

@@ -185,6 +185,10 @@ private:
 	double ParkDuration = 0.0;
 	double ParkFrom[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
 	double LastGood[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+	// Each axis's target of the last step, for how fast the target moves; none yet just after
+	// engaging or parking.
+	double LastTarget[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+	bool bHasLastTarget = false;
 	VelomarMotion::FRateLimiter Axes[6];
 	int32 RejectedInputs = 0;
 };

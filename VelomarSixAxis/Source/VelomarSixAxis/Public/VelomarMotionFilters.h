@@ -41,11 +41,14 @@ namespace VelomarMotion
 	};
 
 	// Follows a target at most MaxRate per second fast and changes its rate at most
-	// MaxAcceleration per second squared, braking in time so that it never passes the target.
+	// MaxAcceleration per second squared. It brakes in time so that it never passes a target
+	// that stands still; given how fast the target moves (TargetRate), it brakes towards that
+	// speed, and passes a target coming at it rather than stop harder than MaxAcceleration.
+	// With a Bound of 0 or more it also brakes in time to stay within -Bound..Bound.
 	class VELOMARSIXAXIS_API FRateLimiter
 	{
 	public:
-		double Step(double Target, double MaxRate, double MaxAcceleration, double DeltaSeconds);
+		double Step(double Target, double MaxRate, double MaxAcceleration, double DeltaSeconds, double TargetRate = 0.0, double Bound = -1.0);
 		// At Value, moving at Rate.
 		void Reset(double Value, double Rate = 0.0);
 		double GetValue() const { return Value; }
@@ -58,6 +61,8 @@ namespace VelomarMotion
 
 	// 0 to 1 as Fraction goes from 0 to 1, with no speed and no acceleration at either end.
 	VELOMARSIXAXIS_API double Quintic(double Fraction);
+	// Quintic's slope at Fraction (0 outside 0..1): the profile's speed, per unit of Fraction.
+	VELOMARSIXAXIS_API double QuinticSlope(double Fraction);
 
 	// Angle in degrees brought into -180..180.
 	VELOMARSIXAXIS_API double WrapDegrees(double Angle);
