@@ -82,8 +82,8 @@ namespace VelomarMotion
 		OutImaginary = (NumImaginary * DenReal - NumReal * DenImaginary) / Norm;
 	}
 
-	double FRateLimiter::Step(const double Target, const double MaxRate, const double MaxAcceleration, const double DeltaSeconds, const double TargetRate,
-		const double Bound)
+	double FRateLimiter::Step(const double Target, const double MaxRate, const double MaxAcceleration, const double DeltaSeconds,
+		const double TargetRate, const double Bound)
 	{
 		if (!(DeltaSeconds > 0.0) || !(MaxRate > 0.0) || !(MaxAcceleration > 0.0))
 		{

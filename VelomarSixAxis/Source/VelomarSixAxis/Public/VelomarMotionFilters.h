@@ -48,7 +48,8 @@ namespace VelomarMotion
 	class VELOMARSIXAXIS_API FRateLimiter
 	{
 	public:
-		double Step(double Target, double MaxRate, double MaxAcceleration, double DeltaSeconds, double TargetRate = 0.0, double Bound = -1.0);
+		double Step(
+			double Target, double MaxRate, double MaxAcceleration, double DeltaSeconds, double TargetRate = 0.0, double Bound = -1.0);
 		// At Value, moving at Rate.
 		void Reset(double Value, double Rate = 0.0);
 		double GetValue() const { return Value; }
