@@ -284,21 +284,32 @@ TEST(MotionGuard, AStepArrivesInTheTimeItsLimitsAllowWithoutOvershoot)
 	EXPECT_NEAR(Arrived, 1.1, Tick + 1e-9);
 }
 
+namespace
+{
+	// Engaged at once and brought to rest at Z mm on move.Z, with the guard's own limits.
+	void BringToRest(FVelomarMotionGuard& Guard, const double Z)
+	{
+		Guard.Parameters.EngageSeconds = 0.0;
+		Guard.Engage();
+		FVector Move;
+		FVector Rotate;
+		for (int Step = 0; Step < 2000; ++Step)
+		{
+			Guard.Step(FVector(0.0, 0.0, Z), FVector(0.0, 0.0, 0.0), 0.002, Move, Rotate);
+		}
+		ASSERT_DOUBLE_EQ(Move.Z, Z);
+	}
+}
+
 TEST(MotionGuard, ParkingFollowsTheQuinticProfile)
 {
 	const FWideLimits Limits;
 	FVelomarMotionGuard Guard;
-	Guard.Parameters.EngageSeconds = 0.0;
 	Guard.Parameters.MaxSpeed = FVector(1000.0, 1000.0, 1000.0);
 	Guard.Parameters.MaxAcceleration = FVector(1e6, 1e6, 1e6);
-	Guard.Engage();
-	FVector Move;
+	ASSERT_NO_FATAL_FAILURE(BringToRest(Guard, 100.0));
+	FVector Move(0.0, 0.0, 100.0);
 	FVector Rotate;
-	for (int Step = 0; Step < 1000; ++Step)
-	{
-		Guard.Step(FVector(0.0, 0.0, 100.0), FVector(0.0, 0.0, 0.0), 0.002, Move, Rotate);
-	}
-	ASSERT_DOUBLE_EQ(Move.Z, 100.0);
 	Guard.Parameters.ParkSeconds = 3.0;
 	Guard.Park();
 	const double Tick = 0.001;
@@ -328,15 +339,9 @@ TEST(MotionGuard, EngagingDuringAParkCarriesOnFromTheParksSpeed)
 {
 	const FWideLimits Limits;
 	FVelomarMotionGuard Guard;
-	Guard.Parameters.EngageSeconds = 0.0;
-	Guard.Engage();
-	FVector Move;
+	ASSERT_NO_FATAL_FAILURE(BringToRest(Guard, 100.0));
+	FVector Move(0.0, 0.0, 100.0);
 	FVector Rotate;
-	for (int Step = 0; Step < 2000; ++Step)
-	{
-		Guard.Step(FVector(0.0, 0.0, 100.0), FVector(0.0, 0.0, 0.0), 0.002, Move, Rotate);
-	}
-	ASSERT_DOUBLE_EQ(Move.Z, 100.0);
 	Guard.Parameters.ParkSeconds = 3.0;
 	Guard.Parameters.EngageSeconds = 3.0;
 	Guard.Park();
