@@ -368,6 +368,42 @@ TEST(MotionGuard, EngagingDuringAParkCarriesOnFromTheParksSpeed)
 
 // A target that moves, and turns back towards the guard faster than it can follow: the guard
 // still keeps to its speed and its acceleration on every step.
+// A park asked for at full speed: the guard brakes to a stop within its acceleration, then
+// parks on the quintic, and is at neutral and parked a little after the park's time.
+TEST(MotionGuard, ParkingFromFullSpeedBrakesFirst)
+{
+	const FWideLimits Limits;
+	FVelomarMotionGuard Guard;
+	ASSERT_NO_FATAL_FAILURE(BringToRest(Guard, 0.0));
+	const double Tick = 0.001;
+	FVector Move;
+	FVector Rotate;
+	std::vector<double> Path{0.0};
+	for (int Step = 0; Step < 2000; ++Step)
+	{
+		Guard.Step(FVector(0.0, 0.0, 900.0), FVector(0.0, 0.0, 0.0), Tick, Move, Rotate);
+		Path.push_back(Move.Z);
+	}
+	ASSERT_NEAR((Path.back() - Path[Path.size() - 2]) / Tick, Guard.Parameters.MaxSpeed.Z, 1e-6) << "at full speed";
+	Guard.Parameters.ParkSeconds = 3.0;
+	Guard.Park();
+	int Steps = 0;
+	for (; Guard.GetState() != EVelomarGuardState::Parked && Steps < 5000; ++Steps)
+	{
+		Guard.Step(FVector(0.0, 0.0, 900.0), FVector(0.0, 0.0, 0.0), Tick, Move, Rotate);
+		Path.push_back(Move.Z);
+	}
+	const double MostChange = Guard.Parameters.MaxAcceleration.Z * Tick;
+	for (std::size_t Index = 2; Index < Path.size(); ++Index)
+	{
+		const double SpeedChange = (Path[Index] - 2 * Path[Index - 1] + Path[Index - 2]) / Tick;
+		ASSERT_LE(std::abs(SpeedChange), MostChange * (1.0 + 1e-9)) << "step " << Index;
+	}
+	// Braking from 100 mm/s at 1000 mm/s^2 takes 0.1 s; the quintic then takes 3 s.
+	EXPECT_NEAR(Steps * Tick, 3.1, 3 * Tick);
+	EXPECT_EQ(Move.Z, 0.0);
+}
+
 TEST(MotionGuard, AMovingTargetNeverTakesTheGuardBeyondItsSpeedOrAcceleration)
 {
 	const FWideLimits Limits;

@@ -43,6 +43,13 @@ namespace
 		return FMath::IsFinite(Value) ? FMath::Clamp(Value, -FMath::Abs(Limit), FMath::Abs(Limit)) : 0.0;
 	}
 
+	// How far the guard's limiter may go on an axis (-1: no bound). A rotation limit of half a
+	// turn or more bounds nothing: the short way round may cross 180 degrees.
+	double GuardBound(const int32 Axis, const double Limit)
+	{
+		return (Axis >= 3 && FMath::Abs(Limit) >= 180.0) ? -1.0 : FMath::Abs(Limit);
+	}
+
 	// A value that would make a filter unstable or meaningless is replaced by the default, so
 	// that a typo in a Blueprint cannot set the platform oscillating.
 	double Sane(const double Value, const double Default, const double Minimum, const TCHAR* const Name)
@@ -243,7 +250,31 @@ void FVelomarMotionGuard::Step(const FVector& Move, const FVector& Rotate, const
 		P.MaxAngularAcceleration.Y, P.MaxAngularAcceleration.Z};
 
 	Elapsed += Delta;
-	if (State == EVelomarGuardState::Parking)
+	if (State == EVelomarGuardState::Parking && bParkBraking)
+	{
+		// Each axis slows by its full acceleration every step. The limiter kept it able to stop
+		// within its limit that way; one that has no acceleration to brake with holds still.
+		bool bAtRest = true;
+		for (int32 Axis = 0; Axis < 6; ++Axis)
+		{
+			const double Rate = Axes[Axis].GetRate();
+			const double Change = MaxAcceleration[Axis] > 0.0 ? MaxAcceleration[Axis] * Delta : FMath::Abs(Rate);
+			const double Slowed = Rate - FMath::Clamp(Rate, -Change, Change);
+			const double Value = Axes[Axis].GetValue() + Slowed * Delta;
+			Axes[Axis].Reset(Axis >= 3 ? VelomarMotion::WrapDegrees(Value) : Value, Slowed);
+			bAtRest = bAtRest && Slowed == 0.0;
+		}
+		if (bAtRest)
+		{
+			bParkBraking = false;
+			Elapsed = 0.0;
+			for (int32 Axis = 0; Axis < 6; ++Axis)
+			{
+				ParkFrom[Axis] = Axes[Axis].GetValue();
+			}
+		}
+	}
+	else if (State == EVelomarGuardState::Parking)
 	{
 		const double Fraction = ParkDuration > 0.0 ? Elapsed / ParkDuration : 1.0;
 		const double Remaining = FMath::Max(0.0, 1.0 - VelomarMotion::Quintic(Fraction));
@@ -276,10 +307,8 @@ void FVelomarMotionGuard::Step(const FVector& Move, const FVector& Rotate, const
 				TargetRate = (Axis >= 3 ? VelomarMotion::WrapDegrees(Moved) : Moved) / Delta;
 			}
 			LastTarget[Axis] = Target;
-			// Following a moving target it may pass it, but never a limit. A rotation limit of half
-			// a turn or more bounds nothing: the short way round may cross 180 degrees.
-			const double Bound = (Axis >= 3 && FMath::Abs(Limits[Axis]) >= 180.0) ? -1.0 : FMath::Abs(Limits[Axis]);
-			Axes[Axis].Step(Target, MaxRate[Axis], MaxAcceleration[Axis], Delta, TargetRate, Bound);
+			// Following a moving target it may pass it, but never a limit.
+			Axes[Axis].Step(Target, MaxRate[Axis], MaxAcceleration[Axis], Delta, TargetRate, GuardBound(Axis, Limits[Axis]));
 			if (Axis >= 3)
 			{
 				Axes[Axis].Reset(VelomarMotion::WrapDegrees(Axes[Axis].GetValue()), Axes[Axis].GetRate());
@@ -308,9 +337,11 @@ void FVelomarMotionGuard::StartParking(const double Seconds)
 	{
 		return;
 	}
+	bParkBraking = false;
 	for (int32 Axis = 0; Axis < 6; ++Axis)
 	{
 		ParkFrom[Axis] = Axes[Axis].GetValue();
+		bParkBraking = bParkBraking || Axes[Axis].GetRate() != 0.0;
 	}
 	ParkDuration = FMath::Max(Seconds, 0.0);
 	Elapsed = 0.0;

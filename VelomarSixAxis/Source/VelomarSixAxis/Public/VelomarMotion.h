@@ -183,6 +183,9 @@ private:
 	EVelomarGuardState State = EVelomarGuardState::Parked;
 	double Elapsed = 0.0;
 	double ParkDuration = 0.0;
+	// A park asked for while moving first brakes to a stop at the guard's acceleration; the
+	// quintic then starts from rest at ParkFrom.
+	bool bParkBraking = false;
 	double ParkFrom[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
 	double LastGood[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
 	// Each axis's target of the last step, for how fast the target moves; none yet just after
