@@ -267,6 +267,21 @@ TEST(WebView, AWriterBlockedOnAStalledBrowserHoldsUpNothing)
 	View.reset(); // returns within the write timeout, with the stalled browser still connected
 }
 
+// Stopping while a frame is still being written: the stream still ends with HTTP's closing
+// chunk once the frame is out, so that a browser sees the stream end, not break off.
+TEST(WebView, StoppingMidFrameEndsTheStreamWithItsClosingChunk)
+{
+	std::optional<FWebView> View;
+	View.emplace(FEndpoint{"127.0.0.1", 0}, "{}");
+	FRawStream Stream(View->LocalEndpoint().Port, 4096);
+	ASSERT_TRUE(Stream.ReadUntil("event: rig"));
+	View->Publish("{\"pad\":\"" + std::string(8 << 20, 'p') + "\"}");
+	std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the writer is blocked on the full socket
+	std::thread Stopper([&] { View.reset(); });
+	EXPECT_TRUE(Stream.ReadUntil("\r\n0\r\n\r\n")) << Stream.Text().substr(Stream.Text().size() > 200 ? Stream.Text().size() - 200 : 0);
+	Stopper.join();
+}
+
 TEST(WebView, APortInUseIsRefusedWithWhatToDo)
 {
 	const FWebView Taken(FEndpoint{"127.0.0.1", 0}, "{}");

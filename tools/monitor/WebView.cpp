@@ -97,6 +97,13 @@ namespace Velomar
 	FWebView::~FWebView()
 	{
 		Hub.Close();
+		// Each stream ends with its closing chunk before the server stops: a stop in between
+		// cuts a stream off mid-message. A stream stuck on a browser that stopped reading ends
+		// within the write timeout; the wait is bounded beyond that.
+		{
+			std::unique_lock Lock(StreamsMutex);
+			StreamEnded.wait_for(Lock, std::chrono::seconds(2), [this] { return Streams == 0; });
+		}
 		Server->stop();
 		Listener.join();
 	}
@@ -149,8 +156,11 @@ namespace Velomar
 					return Sink.write(Text.data(), Text.size());
 				},
 				[this](bool) {
-					const std::lock_guard Lock(StreamsMutex);
-					--Streams;
+					{
+						const std::lock_guard Lock(StreamsMutex);
+						--Streams;
+					}
+					StreamEnded.notify_all();
 				});
 		});
 	}

@@ -65,5 +65,6 @@ namespace Velomar
 		std::thread Listener;
 		int Streams = 0; // guarded by StreamsMutex
 		std::mutex StreamsMutex;
+		std::condition_variable StreamEnded;
 	};
 }
