@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdtempSync, writeFileSync, mkdirSync } from 'node:fs';
+import { mkdtempSync, writeFileSync, mkdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { once } from 'node:events';
@@ -142,6 +142,7 @@ function checkAgainstDecoded(shown, line, context) {
 
 test('the browser view follows velomar-drive, shows legs beyond the stroke red, stops promptly and reconnects', async (t) => {
   const work = mkdtempSync(join(tmpdir(), 'velomar-browser-'));
+  t.after(() => rmSync(work, { recursive: true, force: true }));
   const geometry = join(work, 'rig.json');
   writeFileSync(geometry, JSON.stringify({ neutral_height_mm: 600, stroke_mm: 150 }));
   mkdirSync(ARTEFACTS, { recursive: true });

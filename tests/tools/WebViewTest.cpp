@@ -66,6 +66,10 @@ namespace
 			}
 			return true;
 		}
+		// Sends Text on the same connection; false when the server has closed it.
+		bool Send(std::string_view Text) { return ::send(Socket, Text.data(), Text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(Text.size()); }
+		// Reads until the server closes the connection or 5 s pass.
+		void ReadToEnd() { ReadUntil(std::string_view("\x01never sent")); }
 		bool Connected() const { return bConnected; }
 		const std::string& Text() const { return Received; }
 
@@ -279,6 +283,25 @@ TEST(WebView, StoppingMidFrameEndsTheStreamWithItsClosingChunk)
 	std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the writer is blocked on the full socket
 	std::thread Stopper([&] { View.reset(); });
 	EXPECT_TRUE(Stream.ReadUntil("\r\n0\r\n\r\n")) << Stream.Text().substr(Stream.Text().size() > 200 ? Stream.Text().size() - 200 : 0);
+	Stopper.join();
+}
+
+// A browser retries its stream on the connection it had. Had the server kept that open, the
+// retry could reach it while stopping and get headers without a body.
+TEST(WebView, AStreamEndsItsConnectionSoNoRequestMeetsTheStopHalfAnswered)
+{
+	std::optional<FWebView> View;
+	View.emplace(FEndpoint{"127.0.0.1", 0}, "{}");
+	FRawStream Stream(View->LocalEndpoint().Port);
+	ASSERT_TRUE(Stream.ReadUntil("event: rig"));
+	std::thread Stopper([&] { View.reset(); });
+	EXPECT_TRUE(Stream.ReadUntil("\r\n0\r\n\r\n")) << Stream.Text();
+	EXPECT_NE(Stream.Text().find("Connection: close\r\n"), std::string::npos) << Stream.Text();
+	const std::size_t Ended = Stream.Text().size();
+	Stream.Send("GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+	Stream.ReadToEnd();
+	const std::string After = Stream.Text().substr(Ended);
+	EXPECT_TRUE(After.empty() || After.find("retry: 1000\n\n") != std::string::npos) << "answered in part: " << After;
 	Stopper.join();
 }
 

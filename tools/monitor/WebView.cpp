@@ -13,6 +13,8 @@ namespace Velomar
 		// A browser with nothing new is sent a comment this often, which also finds browsers
 		// that have gone away.
 		constexpr std::chrono::milliseconds KeepAlive{1000};
+		// How soon a browser whose stream ended asks again.
+		constexpr std::string_view Retry = "retry: 1000\n";
 
 		std::string Event(std::string_view Name, std::string_view Data)
 		{
@@ -96,6 +98,12 @@ namespace Velomar
 
 	FWebView::~FWebView()
 	{
+		// From here on a request that still gets through (a browser's retry on a kept-alive
+		// connection, say) is answered whole: httplib would send its headers and no body.
+		{
+			const std::lock_guard Lock(StreamsMutex);
+			bStopping = true;
+		}
 		Hub.Close();
 		// Each stream ends with its closing chunk before the server stops: a stop in between
 		// cuts a stream off mid-message. A stream stuck on a browser that stopped reading ends
@@ -124,8 +132,16 @@ namespace Velomar
 			}
 		});
 		Server->Get("/events", [this](const httplib::Request&, httplib::Response& Response) {
+			// A stream's connection is never reused: once it ends, nothing waits on it for a
+			// next request that could meet the server stopping.
+			Response.set_header("Connection", "close");
 			{
 				const std::lock_guard Lock(StreamsMutex);
+				if (bStopping)
+				{
+					Response.set_content(std::string(Retry) + "\n", "text/event-stream");
+					return;
+				}
 				if (Streams >= MostStreams)
 				{
 					Response.status = 503;
@@ -143,7 +159,7 @@ namespace Velomar
 					if (!Stream->bIntroduced)
 					{
 						Stream->bIntroduced = true;
-						const std::string Hello = "retry: 1000\n" + Event("rig", Rig);
+						const std::string Hello = std::string(Retry) + Event("rig", Rig);
 						return Sink.write(Hello.data(), Hello.size());
 					}
 					const std::optional<std::string> Frame = Hub.Next(Stream->Seen, KeepAlive);

@@ -63,7 +63,8 @@ namespace Velomar
 		std::unique_ptr<httplib::Server> Server;
 		FEndpoint Bound;
 		std::thread Listener;
-		int Streams = 0; // guarded by StreamsMutex
+		int Streams = 0;		// guarded by StreamsMutex
+		bool bStopping = false; // guarded by StreamsMutex
 		std::mutex StreamsMutex;
 		std::condition_variable StreamEnded;
 	};
