@@ -1,5 +1,6 @@
 #include "AxisCommand.h"
 #include "SenderFixture.h"
+#include "TestSupport.h"
 
 #include <limits>
 
@@ -67,13 +68,39 @@ TEST_F(AxisCommandTest, EachCallSendsOneCommandWithTheLimitsInForce)
 	EXPECT_EQ(NextText(), "x00000y00256z00000u00000v00000w00000") << "a repeated command is sent again, not suppressed";
 }
 
-TEST_F(AxisCommandTest, UnsetOrBrokenLimitsHoldTheirAxesAtNeutral)
+TEST_F(AxisCommandTest, AZeroLimitHoldsItsAxisAtNeutralAndANonFiniteOneIsRefused)
 {
 	const double NaN = std::numeric_limits<double>::quiet_NaN();
-	UAxisCommand::SetPositionLimit(FVector(0, NaN, std::numeric_limits<double>::infinity()));
+	const double Infinity = std::numeric_limits<double>::infinity();
 	UAxisCommand::SetRotationLimit(FVector(-0.0, 10, 10));
 	UAxisCommand::SetSendData(FVector(50, 50, 50), FVector(5, 5, NaN));
-	EXPECT_EQ(NextText(), "x00000y00000z00000u00512v00000w00000");
+	EXPECT_EQ(NextText(), "x00512y00512z00512u00512v00000w00000") << "a zero limit holds its axis, a NaN pose component is neutral";
+
+	const TestSupport::FLogCapture Log;
+	const struct
+	{
+		FVector Limit;
+		const char* Context;
+	} Refused[] = {
+		{FVector(0, NaN, 50), "NaN"},
+		{FVector(Infinity, 100, 50), "+infinity"},
+		{FVector(100, 100, -Infinity), "-infinity"},
+	};
+	for (const auto& Case : Refused)
+	{
+		UAxisCommand::SetPositionLimit(Case.Limit);
+		UAxisCommand::SetRotationLimit(Case.Limit);
+		EXPECT_EQ(UAxisCommand::GetPositionLimit(), FVector(100, 100, 100)) << Case.Context << ": the limit in force stays";
+		EXPECT_EQ(UAxisCommand::GetRotationLimit(), FVector(0, 10, 10)) << Case.Context;
+		UAxisCommand::SetSendData(FVector(50, 50, 50), FVector(5, 5, 5));
+		EXPECT_EQ(NextText(), "x00512y00512z00512u00512v00000w00512") << Case.Context << ": the wire does not jump";
+	}
+	const std::vector<std::string> Lines = Log.Lines(TEXT("LogVelomarSixAxis"));
+	ASSERT_EQ(Lines.size(), 6u);
+	EXPECT_NE(Lines[0].find("SetPositionLimit: (0.000000, nan, 50.000000) has a component that is not a finite number; the limit stays (100.000000, 100.000000, 100.000000)"),
+		std::string::npos)
+		<< Lines[0];
+	EXPECT_NE(Lines[1].find("SetRotationLimit"), std::string::npos) << Lines[1];
 }
 
 TEST(AxisCommandWithoutSender, SendsNothingAndReportsNoSenderSocket)

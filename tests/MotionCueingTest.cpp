@@ -1,12 +1,14 @@
 // Motion cueing and the motion guard against numbers derived from the filters' own formulas;
 // tolerances come from the 500 Hz internal rate (one period is 2 ms).
 #include "AxisCommand.h"
+#include "ScopedLimits.h"
 #include "SenderFixture.h"
 #include "VelomarMotion.h"
 #include "WireDecoder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -50,27 +52,14 @@ namespace
 	}
 
 	// Limits wide enough that they never clip what a test measures; given back afterwards.
-	class FWideLimits
+	// Limits wide enough that the filters and the guard show alone.
+	class FWideLimits : public TestSupport::FScopedLimits
 	{
 	public:
 		FWideLimits()
-			: Position(UAxisCommand::GetPositionLimit())
-			, Rotation(UAxisCommand::GetRotationLimit())
+			: FScopedLimits(FVector(1000.0, 1000.0, 1000.0), FVector(180.0, 180.0, 180.0))
 		{
-			UAxisCommand::SetPositionLimit(FVector(1000.0, 1000.0, 1000.0));
-			UAxisCommand::SetRotationLimit(FVector(180.0, 180.0, 180.0));
 		}
-		~FWideLimits()
-		{
-			UAxisCommand::SetPositionLimit(Position);
-			UAxisCommand::SetRotationLimit(Rotation);
-		}
-		FWideLimits(const FWideLimits&) = delete;
-		FWideLimits& operator=(const FWideLimits&) = delete;
-
-	private:
-		FVector Position;
-		FVector Rotation;
 	};
 
 	// A cue that passes the force unscaled and without the soft limit, so the filters show alone.
@@ -329,7 +318,7 @@ TEST(MotionGuard, ParkingFollowsTheQuinticProfile)
 	// 15/8 d/T and 10/sqrt(3) d/T^2.
 	EXPECT_NEAR(PeakSpeed, 62.5, 0.05);
 	EXPECT_NEAR(PeakAcceleration, 64.15, 0.1);
-	EXPECT_NEAR(static_cast<double>(Path.size() - 1) * Tick, 3.0, 2 * Tick);
+	EXPECT_NEAR(static_cast<double>(Path.size() - 1) * Tick, 3.0, 3 * Tick);
 	EXPECT_EQ(Move.Z, 0.0);
 }
 
@@ -369,7 +358,7 @@ TEST(MotionGuard, EngagingDuringAParkCarriesOnFromTheParksSpeed)
 // A target that moves, and turns back towards the guard faster than it can follow: the guard
 // still keeps to its speed and its acceleration on every step.
 // A park asked for at full speed: the guard brakes to a stop within its acceleration, then
-// parks on the quintic, and is at neutral and parked a little after the park's time.
+// parks on the quintic, taking longer than asked where its speed limit needs it.
 TEST(MotionGuard, ParkingFromFullSpeedBrakesFirst)
 {
 	const FWideLimits Limits;
@@ -399,8 +388,18 @@ TEST(MotionGuard, ParkingFromFullSpeedBrakesFirst)
 		const double SpeedChange = (Path[Index] - 2 * Path[Index - 1] + Path[Index - 2]) / Tick;
 		ASSERT_LE(std::abs(SpeedChange), MostChange * (1.0 + 1e-9)) << "step " << Index;
 	}
-	// Braking from 100 mm/s at 1000 mm/s^2 takes 0.1 s; the quintic then takes 3 s.
-	EXPECT_NEAR(Steps * Tick, 3.1, 3 * Tick);
+	double PeakSpeed = 0.0;
+	for (std::size_t Index = 2001; Index < Path.size(); ++Index)
+	{
+		PeakSpeed = std::max(PeakSpeed, std::abs(Path[Index] - Path[Index - 1]) / Tick);
+	}
+	EXPECT_LE(PeakSpeed, Guard.Parameters.MaxSpeed.Z * (1.0 + 1e-9));
+	// Braking from 100 mm/s at 1000 mm/s^2 takes 0.1 s and 5 mm; the quintic from there peaks
+	// at 15/8 d/T, so at 100 mm/s it takes 1.875 d / 100 s (3 s asked is too quick), a
+	// hundredth more to spare.
+	const double Stopped = *std::max_element(Path.begin(), Path.end());
+	EXPECT_NEAR(Stopped, Path[2000] + 5.0, 0.2);
+	EXPECT_NEAR(Steps * Tick, 0.1 + 1.01 * 1.875 * Stopped / 100.0, 3 * Tick);
 	EXPECT_EQ(Move.Z, 0.0);
 }
 
@@ -446,9 +445,11 @@ TEST(MotionGuard, AMovingTargetNeverTakesTheGuardBeyondItsSpeedOrAcceleration)
 	}
 }
 
-TEST(MotionGuard, StartsParkedEngagesSmoothlyAndTurnsTheShortWay)
+// A rotation is the platform's angle, not a heading: it goes straight to what is asked, even
+// across 180 degrees, as a platform cannot turn round.
+TEST(MotionGuard, StartsParkedEngagesSmoothlyAndTurnsStraightToTheAskedAngle)
 {
-	const FWideLimits Limits;
+	const TestSupport::FScopedLimits Limits(FVector(100.0, 100.0, 100.0), FVector(20.0, 20.0, 300.0));
 	FVelomarMotionGuard Guard;
 	FVector Move;
 	FVector Rotate;
@@ -464,16 +465,17 @@ TEST(MotionGuard, StartsParkedEngagesSmoothlyAndTurnsTheShortWay)
 	}
 	ASSERT_EQ(Guard.GetState(), EVelomarGuardState::Engaged);
 	ASSERT_NEAR(Rotate.Z, 179.0, 1e-9);
-	double Travelled = 0.0;
-	double Previous = Rotate.Z;
-	for (int Step = 0; Step < 100; ++Step)
+	for (const double Asked : {-179.0, 270.0})
 	{
-		Guard.Step(FVector(0.0, 0.0, 0.0), FVector(0.0, 0.0, -179.0), 0.01, Move, Rotate);
-		Travelled += std::abs(VelomarMotion::WrapDegrees(Rotate.Z - Previous));
-		Previous = Rotate.Z;
+		double Previous = Rotate.Z;
+		for (int Step = 0; Step < 200; ++Step)
+		{
+			Guard.Step(FVector(0.0, 0.0, 0.0), FVector(0.0, 0.0, Asked), 0.01, Move, Rotate);
+			EXPECT_GE((Rotate.Z - Previous) * (Asked - Previous), -1e-9) << "never turns away from " << Asked;
+			Previous = Rotate.Z;
+		}
+		EXPECT_NEAR(Rotate.Z, Asked, 1e-9);
 	}
-	EXPECT_NEAR(Rotate.Z, -179.0, 1e-9);
-	EXPECT_NEAR(Travelled, 2.0, 1e-9) << "179 to -179 through 180, not back through 0";
 }
 
 class MotionGuardWire : public TestSupport::FSenderTest

@@ -3,6 +3,7 @@
 #include "PlatformCommand.h"
 #include "Math/UnrealMathUtility.h"
 #include "UDPSender.h"
+#include "VelomarSixAxisLog.h"
 
 // Zero from constants, not copied from FVector::ZeroVector: that is Core's static object, and
 // in a monolithic build nothing orders its construction before this one.
@@ -15,16 +16,29 @@ namespace
 	{
 		return FVector(FMath::Abs(Vector.X), FMath::Abs(Vector.Y), FMath::Abs(Vector.Z));
 	}
+
+	// A limit that is no number would send neutral at once, and full stroke when a good one
+	// came back: the limit in force stays.
+	void SetLimit(FVector& Limit, const FVector& Asked, const TCHAR* const Node)
+	{
+		if (FMath::IsFinite(Asked.X) && FMath::IsFinite(Asked.Y) && FMath::IsFinite(Asked.Z))
+		{
+			Limit = Magnitudes(Asked);
+			return;
+		}
+		UE_LOG(LogVelomarSixAxis, Warning, TEXT("%s: (%f, %f, %f) has a component that is not a finite number; the limit stays (%f, %f, %f)"),
+			Node, Asked.X, Asked.Y, Asked.Z, Limit.X, Limit.Y, Limit.Z);
+	}
 }
 
 void UAxisCommand::SetPositionLimit(FVector max)
 {
-	positionLimit = Magnitudes(max);
+	SetLimit(positionLimit, max, TEXT("SetPositionLimit"));
 }
 
 void UAxisCommand::SetRotationLimit(FVector max)
 {
-	rotationLimit = Magnitudes(max);
+	SetLimit(rotationLimit, max, TEXT("SetRotationLimit"));
 }
 
 FVector UAxisCommand::GetPositionLimit()

@@ -6,6 +6,7 @@
 #include "IPAddress.h"
 #include "IPConfigFile.h"
 #include "Math/UnrealMathUtility.h"
+#include "ParkWatch.h"
 #include "SocketSubsystem.h"
 #include "Sockets.h"
 #include "VelomarSixAxisLog.h"
@@ -212,6 +213,8 @@ bool UUDPSender::StartUDPSender(const FString& YourChosenSocketName, FString IPC
 
 void UUDPSender::CloseUDPSender()
 {
+	// A platform left deflected by a game that stopped stepping its guard goes home first.
+	VelomarSixAxis::GetParkWatch().Finish();
 	ReleaseSenderSocket();
 }
 

@@ -137,10 +137,4 @@ namespace VelomarMotion
 		const double T = FMath::Clamp(Fraction, 0.0, 1.0);
 		return 30.0 * T * T * (1.0 - T) * (1.0 - T);
 	}
-
-	double WrapDegrees(const double Angle)
-	{
-		// By whole turns at once, not a turn per loop, so that a huge angle costs no more.
-		return Angle - 360.0 * FMath::FloorToDouble((Angle + 180.0) / 360.0);
-	}
 }

@@ -65,9 +65,6 @@ namespace VelomarMotion
 	// Quintic's slope at Fraction (0 outside 0..1): the profile's speed, per unit of Fraction.
 	VELOMARSIXAXIS_API double QuinticSlope(double Fraction);
 
-	// Angle in degrees brought into -180..180.
-	VELOMARSIXAXIS_API double WrapDegrees(double Angle);
-
 	// Standard gravity, m/s^2.
 	constexpr double Gravity = 9.80665;
 }

@@ -1,0 +1,267 @@
+#include "VelomarMotionGuard.h"
+
+#include "AxisCommand.h"
+#include "Math/UnrealMathUtility.h"
+#include "MotionInputChecks.h"
+
+namespace
+{
+	using VelomarMotion::CheckedParameter;
+
+	// A quintic ease over x in T peaks at 15/8 x/T in speed and 10/sqrt(3) x/T^2 in acceleration.
+	constexpr double QuinticPeakSpeed = 15.0 / 8.0;
+	const double QuinticPeakAcceleration = 10.0 / FMath::Sqrt(3.0);
+	// A little more time than the peaks need, so that the limiter follows the ease exactly.
+	constexpr double ParkMargin = 1.01;
+
+	FVector CheckedVector(const FVector& Value, const FVector& Default, const TCHAR* const NameX, const TCHAR* const NameY,
+		const TCHAR* const NameZ)
+	{
+		return FVector(CheckedParameter(Value.X, Default.X, false, TEXT("Motion guard"), NameX),
+			CheckedParameter(Value.Y, Default.Y, false, TEXT("Motion guard"), NameY),
+			CheckedParameter(Value.Z, Default.Z, false, TEXT("Motion guard"), NameZ));
+	}
+
+	bool SameParameters(const FVelomarGuardParameters& A, const FVelomarGuardParameters& B)
+	{
+		using VelomarMotion::SameValue;
+		using VelomarMotion::SameVector;
+		return SameVector(A.MaxSpeed, B.MaxSpeed) && SameVector(A.MaxAcceleration, B.MaxAcceleration)
+			&& SameVector(A.MaxAngularSpeed, B.MaxAngularSpeed) && SameVector(A.MaxAngularAcceleration, B.MaxAngularAcceleration)
+			&& SameValue(A.EngageSeconds, B.EngageSeconds) && SameValue(A.ParkSeconds, B.ParkSeconds)
+			&& SameValue(A.EmergencyParkSeconds, B.EmergencyParkSeconds);
+	}
+
+	void AxisLimits(const FVelomarGuardParameters& P, double (&OutMaxRate)[6], double (&OutMaxAcceleration)[6])
+	{
+		for (int32 Axis = 0; Axis < 3; ++Axis)
+		{
+			OutMaxRate[Axis] = P.MaxSpeed[Axis];
+			OutMaxRate[Axis + 3] = P.MaxAngularSpeed[Axis];
+			OutMaxAcceleration[Axis] = P.MaxAcceleration[Axis];
+			OutMaxAcceleration[Axis + 3] = P.MaxAngularAcceleration[Axis];
+		}
+	}
+
+	// The shortest time in which a quintic ease brings every axis from From to neutral within
+	// the limits, and no shorter than Asked.
+	double ParkTime(const FVelomarGuardParameters& P, const double (&From)[6], const double Asked)
+	{
+		double MaxRate[6];
+		double MaxAcceleration[6];
+		AxisLimits(P, MaxRate, MaxAcceleration);
+		double Seconds = Asked;
+		for (int32 Axis = 0; Axis < 6; ++Axis)
+		{
+			const double Distance = FMath::Abs(From[Axis]);
+			const double BySpeed = QuinticPeakSpeed * Distance / MaxRate[Axis];
+			const double ByAcceleration = FMath::Sqrt(QuinticPeakAcceleration * Distance / MaxAcceleration[Axis]);
+			Seconds = FMath::Max(Seconds, ParkMargin * FMath::Max(BySpeed, ByAcceleration));
+		}
+		return Seconds;
+	}
+}
+
+const FVelomarGuardParameters& FVelomarMotionGuard::CheckedParameters()
+{
+	if (bParametersChecked && SameParameters(Given, Parameters))
+	{
+		return InUse;
+	}
+	const FVelomarGuardParameters Defaults;
+	Given = Parameters;
+	InUse.MaxSpeed = CheckedVector(Parameters.MaxSpeed, Defaults.MaxSpeed, TEXT("MaxSpeed.X"), TEXT("MaxSpeed.Y"), TEXT("MaxSpeed.Z"));
+	InUse.MaxAcceleration = CheckedVector(
+		Parameters.MaxAcceleration, Defaults.MaxAcceleration, TEXT("MaxAcceleration.X"), TEXT("MaxAcceleration.Y"), TEXT("MaxAcceleration.Z"));
+	InUse.MaxAngularSpeed = CheckedVector(
+		Parameters.MaxAngularSpeed, Defaults.MaxAngularSpeed, TEXT("MaxAngularSpeed.X"), TEXT("MaxAngularSpeed.Y"), TEXT("MaxAngularSpeed.Z"));
+	InUse.MaxAngularAcceleration = CheckedVector(Parameters.MaxAngularAcceleration, Defaults.MaxAngularAcceleration,
+		TEXT("MaxAngularAcceleration.X"), TEXT("MaxAngularAcceleration.Y"), TEXT("MaxAngularAcceleration.Z"));
+	InUse.EngageSeconds = CheckedParameter(Parameters.EngageSeconds, Defaults.EngageSeconds, true, TEXT("Motion guard"), TEXT("EngageSeconds"));
+	InUse.ParkSeconds = CheckedParameter(Parameters.ParkSeconds, Defaults.ParkSeconds, true, TEXT("Motion guard"), TEXT("ParkSeconds"));
+	InUse.EmergencyParkSeconds = CheckedParameter(
+		Parameters.EmergencyParkSeconds, Defaults.EmergencyParkSeconds, true, TEXT("Motion guard"), TEXT("EmergencyParkSeconds"));
+	bParametersChecked = true;
+	return InUse;
+}
+
+// The wire carries each axis as a fraction of its limit: the platform keeps its fraction, and
+// its speed is never raised by a raised limit.
+void FVelomarMotionGuard::FollowLimitChange(const double (&Limits)[6])
+{
+	bool bChanged = false;
+	for (int32 Axis = 0; Axis < 6; ++Axis)
+	{
+		if (bHasLimits && Limits[Axis] != LastLimits[Axis] && LastLimits[Axis] > 0.0)
+		{
+			const double Scale = Limits[Axis] / LastLimits[Axis];
+			Axes[Axis].Reset(Axes[Axis].GetValue() * Scale, Axes[Axis].GetRate() * FMath::Min(Scale, 1.0));
+			ParkFrom[Axis] *= Scale;
+			bChanged = true;
+		}
+		LastLimits[Axis] = Limits[Axis];
+	}
+	bHasLimits = true;
+	if (bChanged)
+	{
+		bHasLastTarget = false;
+		if (State == EVelomarGuardState::Parking && !bParkBraking)
+		{
+			ParkDuration = ParkTime(InUse, ParkFrom, ParkDuration);
+		}
+	}
+}
+
+void FVelomarMotionGuard::BrakingTargets(const double Delta, double (&Targets)[6], double (&Rates)[6])
+{
+	double MaxRate[6];
+	double MaxAcceleration[6];
+	AxisLimits(InUse, MaxRate, MaxAcceleration);
+	bool bAtRest = true;
+	for (int32 Axis = 0; Axis < 6; ++Axis)
+	{
+		// Slowing by the full acceleration this step: aimed at where that takes the axis, moving
+		// at that speed, the limiter goes exactly there.
+		const double Rate = Axes[Axis].GetRate();
+		const double Change = MaxAcceleration[Axis] * Delta;
+		Rates[Axis] = Rate - FMath::Clamp(Rate, -Change, Change);
+		Targets[Axis] = Axes[Axis].GetValue() + Rates[Axis] * Delta;
+		bAtRest = bAtRest && Rates[Axis] == 0.0;
+	}
+	if (bAtRest)
+	{
+		bParkBraking = false;
+		Elapsed = 0.0;
+		for (int32 Axis = 0; Axis < 6; ++Axis)
+		{
+			ParkFrom[Axis] = Targets[Axis];
+		}
+		ParkDuration = ParkTime(InUse, ParkFrom, ParkAsked);
+	}
+}
+
+void FVelomarMotionGuard::ParkingTargets(double (&Targets)[6], double (&Rates)[6])
+{
+	const double Fraction = ParkDuration > 0.0 ? Elapsed / ParkDuration : 1.0;
+	const double Remaining = 1.0 - VelomarMotion::Quintic(Fraction);
+	const double Speed = ParkDuration > 0.0 ? -VelomarMotion::QuinticSlope(Fraction) / ParkDuration : 0.0;
+	for (int32 Axis = 0; Axis < 6; ++Axis)
+	{
+		Targets[Axis] = ParkFrom[Axis] * Remaining;
+		Rates[Axis] = ParkFrom[Axis] * Speed;
+	}
+}
+
+void FVelomarMotionGuard::EngagedTargets(const double Delta, double (&Targets)[6], double (&Rates)[6])
+{
+	const bool bEased = State == EVelomarGuardState::Engaged || InUse.EngageSeconds <= 0.0;
+	const double Blend = bEased ? 1.0 : VelomarMotion::Quintic(Elapsed / InUse.EngageSeconds);
+	for (int32 Axis = 0; Axis < 6; ++Axis)
+	{
+		Targets[Axis] = Blend * LastGood[Axis];
+		Rates[Axis] = (bHasLastTarget && Delta > 0.0) ? (Targets[Axis] - LastTarget[Axis]) / Delta : 0.0;
+		LastTarget[Axis] = Targets[Axis];
+	}
+	bHasLastTarget = true;
+	State = (Blend >= 1.0) ? EVelomarGuardState::Engaged : EVelomarGuardState::Engaging;
+}
+
+void FVelomarMotionGuard::Step(const FVector& Move, const FVector& Rotate, const double DeltaSeconds, FVector& OutMove, FVector& OutRotate)
+{
+	const FVelomarGuardParameters& P = CheckedParameters();
+	const FVector PositionLimit = UAxisCommand::GetPositionLimit();
+	const FVector RotationLimit = UAxisCommand::GetRotationLimit();
+	const double Limits[6] = {PositionLimit.X, PositionLimit.Y, PositionLimit.Z, RotationLimit.X, RotationLimit.Y, RotationLimit.Z};
+	FollowLimitChange(Limits);
+
+	const bool bGoodPose = VelomarMotion::IsFiniteVector(Move) && VelomarMotion::IsFiniteVector(Rotate);
+	const bool bGoodTime = DeltaSeconds >= 0.0 && FMath::IsFinite(DeltaSeconds);
+	RejectedInputs += (bGoodPose ? 0 : 1) + (bGoodTime ? 0 : 1);
+	if (bGoodPose)
+	{
+		for (int32 Axis = 0; Axis < 3; ++Axis)
+		{
+			LastGood[Axis] = VelomarMotion::WithinLimit(Move[Axis], Limits[Axis]);
+			LastGood[Axis + 3] = VelomarMotion::WithinLimit(Rotate[Axis], Limits[Axis + 3]);
+		}
+	}
+	const double Delta = bGoodTime ? FMath::Min(DeltaSeconds, MaxStepSeconds) : 0.0;
+	Elapsed += Delta;
+
+	double Targets[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+	double Rates[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+	if (State == EVelomarGuardState::Parking && bParkBraking)
+	{
+		BrakingTargets(Delta, Targets, Rates);
+	}
+	else if (State == EVelomarGuardState::Parking)
+	{
+		ParkingTargets(Targets, Rates);
+	}
+	else if (State == EVelomarGuardState::Engaging || State == EVelomarGuardState::Engaged)
+	{
+		EngagedTargets(Delta, Targets, Rates);
+	}
+
+	double MaxRate[6];
+	double MaxAcceleration[6];
+	AxisLimits(P, MaxRate, MaxAcceleration);
+	bool bAtNeutral = true;
+	for (int32 Axis = 0; Axis < 6; ++Axis)
+	{
+		const double Bound = FMath::Abs(Limits[Axis]);
+		Axes[Axis].Step(Targets[Axis], MaxRate[Axis], MaxAcceleration[Axis], Delta, Rates[Axis], Bound);
+		// The limiter brakes in time for the bound; held there even when a parameter changed
+		// mid-move left it too little acceleration to.
+		if (FMath::Abs(Axes[Axis].GetValue()) > Bound)
+		{
+			Axes[Axis].Reset(FMath::Clamp(Axes[Axis].GetValue(), -Bound, Bound), 0.0);
+		}
+		bAtNeutral = bAtNeutral && Axes[Axis].GetValue() == 0.0 && Axes[Axis].GetRate() == 0.0;
+	}
+	if (State == EVelomarGuardState::Parking && !bParkBraking && Elapsed >= ParkDuration && bAtNeutral)
+	{
+		State = EVelomarGuardState::Parked;
+	}
+	OutMove = FVector(Axes[0].GetValue(), Axes[1].GetValue(), Axes[2].GetValue());
+	OutRotate = FVector(Axes[3].GetValue(), Axes[4].GetValue(), Axes[5].GetValue());
+}
+
+void FVelomarMotionGuard::Engage()
+{
+	if (State == EVelomarGuardState::Parked || State == EVelomarGuardState::Parking)
+	{
+		State = EVelomarGuardState::Engaging;
+		Elapsed = 0.0;
+		bHasLastTarget = false;
+		bParkBraking = false;
+	}
+}
+
+void FVelomarMotionGuard::StartParking(const double Seconds)
+{
+	if (State == EVelomarGuardState::Parked)
+	{
+		return;
+	}
+	bParkBraking = false;
+	for (int32 Axis = 0; Axis < 6; ++Axis)
+	{
+		ParkFrom[Axis] = Axes[Axis].GetValue();
+		bParkBraking = bParkBraking || Axes[Axis].GetRate() != 0.0;
+	}
+	ParkAsked = Seconds;
+	ParkDuration = ParkTime(InUse, ParkFrom, Seconds);
+	Elapsed = 0.0;
+	State = EVelomarGuardState::Parking;
+}
+
+void FVelomarMotionGuard::Park()
+{
+	StartParking(CheckedParameters().ParkSeconds);
+}
+
+void FVelomarMotionGuard::EmergencyPark()
+{
+	StartParking(CheckedParameters().EmergencyParkSeconds);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "UObject/ObjectMacros.h"
+#include "VelomarGuardParameters.h"
+#include "VelomarMotionFilters.h"
+#include "VelomarMotionGuard.generated.h"
+
+enum class EVelomarGuardState : uint8
+{
+	Parked,
+	Engaging,
+	Engaged,
+	Parking,
+};
+
+// Makes any pose safe to send: whatever it is given (bad numbers, bad delta times, hitches,
+// limits or parameters changed at any moment), every pose it returns is finite, within the
+// limits set on UAxisCommand, and moves each axis at most MaxSpeed per second with its speed
+// changing at most MaxAcceleration per second, counted over the tick's delta time (a tick
+// longer than MaxStepSeconds counts as MaxStepSeconds). Step it every tick from the game
+// thread, one guard per rig.
+//
+// When a limit changes, the guard keeps the platform's fraction of its stroke on every axis,
+// so that no field of the command jumps; it then moves to the asked pose at its own limits.
+USTRUCT(BlueprintType)
+struct VELOMARSIXAXIS_API FVelomarMotionGuard
+{
+	GENERATED_BODY()
+
+	UPROPERTY(EditAnywhere, BlueprintReadWrite, Category = "Velomar|Motion Guard")
+	FVelomarGuardParameters Parameters;
+
+	static constexpr double MaxStepSeconds = 0.1;
+
+	// The safe pose for this tick, from the asked one; one every tick, whatever the game does.
+	void Step(const FVector& Move, const FVector& Rotate, double DeltaSeconds, FVector& OutMove, FVector& OutRotate);
+	void Engage();
+	// Brakes to a stop, then eases to neutral in ParkSeconds or the time the limits need.
+	void Park();
+	// The same in EmergencyParkSeconds or the time the limits need.
+	void EmergencyPark();
+	EVelomarGuardState GetState() const { return State; }
+	// Asked poses with a NaN or an infinite component, and bad delta times: each held the last good pose.
+	int32 GetRejectedInputCount() const { return RejectedInputs; }
+
+private:
+	const FVelomarGuardParameters& CheckedParameters();
+	void FollowLimitChange(const double (&Limits)[6]);
+	void StartParking(double Seconds);
+	// Each state's target for every axis, and how fast that target moves.
+	void BrakingTargets(double Delta, double (&Targets)[6], double (&Rates)[6]);
+	void ParkingTargets(double (&Targets)[6], double (&Rates)[6]);
+	void EngagedTargets(double Delta, double (&Targets)[6], double (&Rates)[6]);
+
+	EVelomarGuardState State = EVelomarGuardState::Parked;
+	// The parameters as given, to notice a change, and as used (a bad value replaced).
+	FVelomarGuardParameters Given;
+	FVelomarGuardParameters InUse;
+	bool bParametersChecked = false;
+	double Elapsed = 0.0;
+	double ParkAsked = 0.0;
+	double ParkDuration = 0.0;
+	// A park asked for while moving first brakes to a stop at the guard's acceleration; the
+	// quintic then starts from rest at ParkFrom.
+	bool bParkBraking = false;
+	double ParkFrom[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+	double LastGood[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+	// Each axis's target of the last step, for how fast the target moves; none yet just after
+	// engaging.
+	double LastTarget[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+	bool bHasLastTarget = false;
+	// The limits of the last step, to notice a change.
+	double LastLimits[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+	bool bHasLimits = false;
+	VelomarMotion::FRateLimiter Axes[6];
+	int32 RejectedInputs = 0;
+};

@@ -1,0 +1,35 @@
+// Functions called on every tick of the engine's loop, whatever world is loaded or none.
+#pragma once
+
+#include "CoreTypes.h"
+#include "Delegates/IDelegateInstance.h"
+#include "Templates/Function.h"
+
+#include <vector>
+
+class FTSTicker
+{
+public:
+	// The ticker that the engine's loop ticks every frame, on the game thread.
+	static FTSTicker& GetCoreTicker();
+
+	// Calls Function (with the time since it was last called) once InDelay seconds have
+	// passed, and again each InDelay after that for as long as it returns true.
+	FDelegateHandle AddTicker(const TCHAR* InName, float InDelay, TFunction<bool(float)> Function);
+	static void RemoveTicker(FDelegateHandle Handle);
+
+	void Tick(float DeltaTime);
+
+private:
+	struct FElement
+	{
+		FDelegateHandle Handle;
+		double FireTime = 0.0;
+		float DelayTime = 0.0f;
+		double LastFireTime = 0.0;
+		TFunction<bool(float)> Function;
+	};
+
+	double CurrentTime = 0.0;
+	std::vector<FElement> Elements;
+};

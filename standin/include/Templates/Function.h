@@ -1,0 +1,27 @@
+// A copyable callable, as the engine's TFunction.
+#pragma once
+
+#include <functional>
+#include <utility>
+
+template <typename FuncType>
+class TFunction;
+
+template <typename Ret, typename... ParamTypes>
+class TFunction<Ret(ParamTypes...)>
+{
+public:
+	TFunction() = default;
+	TFunction(std::nullptr_t) {}
+	template <typename FunctorType>
+	TFunction(FunctorType&& Functor)
+		: Callable(std::forward<FunctorType>(Functor))
+	{
+	}
+
+	Ret operator()(ParamTypes... Params) const { return Callable(std::forward<ParamTypes>(Params)...); }
+	explicit operator bool() const { return static_cast<bool>(Callable); }
+
+private:
+	std::function<Ret(ParamTypes...)> Callable;
+};
