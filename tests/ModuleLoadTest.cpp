@@ -25,7 +25,7 @@ namespace
 	}
 }
 
-TEST(ModuleLoad, InitializeModuleReturnsTheDefaultModuleObject)
+TEST(ModuleLoad, InitializeModuleReturnsTheModuleObject)
 {
 	const FLibrary Library = OpenModuleLibrary();
 	ASSERT_TRUE(Library) << ::dlerror();

@@ -11,8 +11,11 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <limits>
 #include <numbers>
+#include <random>
+#include <string>
 #include <vector>
 
 using VelomarMotion::FBiquad;
@@ -552,4 +555,256 @@ TEST(MotionCueing, AParameterThatWouldBeUnstableFallsBackToItsDefault)
 	EXPECT_EQ(BadMove, Move) << "the bad values replaced by the defaults";
 	EXPECT_EQ(BadRotate, Rotate);
 	EXPECT_EQ(Log.Lines(TEXT("LogVelomarSixAxis")).size(), 2u);
+}
+
+namespace
+{
+	struct FCueSample
+	{
+		double Time;
+		double Surge; // move.X, mm
+		double Tilt;  // rotate.Y, degrees: no rates in, so the tilt alone
+	};
+
+	// A smooth drive: surge force swinging +-2 m/s^2 at 0.4 Hz, cued at the given ticks.
+	std::vector<FCueSample> CueAlong(const std::vector<double>& Ticks)
+	{
+		FVelomarMotionCue Cue;
+		std::vector<FCueSample> Samples;
+		double Time = 0.0;
+		FVector Move;
+		FVector Rotate;
+		// Every run starts from rest at time 0.
+		Cue.Step(AtRest, NoSpin, 0.0, Move, Rotate);
+		for (const double Tick : Ticks)
+		{
+			Time += Tick;
+			const FVector Force(2.0 * std::sin(2.0 * std::numbers::pi * 0.4 * Time), 0.0, VelomarMotion::Gravity);
+			Cue.Step(Force, NoSpin, Tick, Move, Rotate);
+			Samples.push_back({Time, Move.X, Rotate.Y});
+		}
+		return Samples;
+	}
+
+	std::vector<double> Steady(const double Hz, const double Seconds)
+	{
+		return std::vector<double>(static_cast<std::size_t>(Seconds * Hz), 1.0 / Hz);
+	}
+
+	// The largest acceleration from one tick's speed to the next, mm/s^2, after the first second.
+	double PeakAcceleration(const std::vector<FCueSample>& Samples)
+	{
+		double Peak = 0.0;
+		for (std::size_t Index = 2; Index < Samples.size(); ++Index)
+		{
+			const FCueSample& A = Samples[Index - 2];
+			const FCueSample& B = Samples[Index - 1];
+			const FCueSample& C = Samples[Index];
+			if (A.Time < 1.0)
+			{
+				continue;
+			}
+			const double Speed1 = (B.Surge - A.Surge) / (B.Time - A.Time);
+			const double Speed2 = (C.Surge - B.Surge) / (C.Time - B.Time);
+			Peak = std::max(Peak, std::abs(Speed2 - Speed1) / ((C.Time - A.Time) / 2.0));
+		}
+		return Peak;
+	}
+
+	// The reference's surge at Time, between its samples.
+	double SurgeAt(const std::vector<FCueSample>& Reference, const double Time)
+	{
+		const auto After = std::lower_bound(
+			Reference.begin(), Reference.end(), Time, [](const FCueSample& Sample, const double At) { return Sample.Time < At; });
+		if (After == Reference.begin() || After == Reference.end())
+		{
+			return After == Reference.end() ? Reference.back().Surge : After->Surge;
+		}
+		const FCueSample& Before = *(After - 1);
+		return Before.Surge + (After->Surge - Before.Surge) * (Time - Before.Time) / (After->Time - Before.Time);
+	}
+}
+
+// The same drive at any frame rate gives the same motion: no staircase at rates that do not
+// divide the filters' 500 Hz, no tilt faster than its limit, and the pose of a 500 Hz run.
+TEST(MotionCueing, TheSameAtEveryFrameRate)
+{
+	const FWideLimits Limits;
+	const std::vector<FCueSample> Reference = CueAlong(Steady(500.0, 10.0));
+	const double ReferencePeak = PeakAcceleration(Reference);
+	ASSERT_GT(ReferencePeak, 10.0);
+	std::vector<std::pair<std::string, std::vector<double>>> Runs;
+	for (const double Hz : {30.0, 60.0, 90.0, 120.0, 144.0, 165.0, 240.0})
+	{
+		Runs.emplace_back(std::to_string(static_cast<int>(Hz)) + " Hz", Steady(Hz, 10.0));
+	}
+	std::mt19937 Random(7);
+	std::uniform_real_distribution<double> Frame(0.008, 0.040);
+	std::vector<double> Jittery;
+	for (double Time = 0.0; Time < 10.0;)
+	{
+		Jittery.push_back(Frame(Random));
+		Time += Jittery.back();
+	}
+	Runs.emplace_back("jittery 8-40 ms frames", Jittery);
+	const double TiltRate = FVelomarCueingParameters().TiltRateLimit;
+	for (const auto& [Name, Ticks] : Runs)
+	{
+		const std::vector<FCueSample> Samples = CueAlong(Ticks);
+		EXPECT_LE(PeakAcceleration(Samples), 1.5 * ReferencePeak) << Name << "; the 500 Hz reference peaks at " << ReferencePeak;
+		double WorstOff = 0.0;
+		double FastestTilt = 0.0;
+		for (std::size_t Index = 1; Index < Samples.size(); ++Index)
+		{
+			WorstOff = std::max(WorstOff, std::abs(Samples[Index].Surge - SurgeAt(Reference, Samples[Index].Time)));
+			FastestTilt = std::max(FastestTilt,
+				std::abs(Samples[Index].Tilt - Samples[Index - 1].Tilt) / (Samples[Index].Time - Samples[Index - 1].Time));
+		}
+		EXPECT_LE(WorstOff, 1.0) << Name << ": mm off the 500 Hz reference";
+		EXPECT_LE(FastestTilt, TiltRate * (1.0 + 1e-6)) << Name << ": deg/s of tilt";
+	}
+}
+
+// A hitch, a bad delta time or new parameters mid-drive: the output carries on from where it
+// was, no jump back to neutral.
+TEST(MotionCueing, NothingSnapsTheOutputBackToNeutral)
+{
+	const FWideLimits Limits;
+	const struct
+	{
+		const char* Name;
+		std::function<void(FVelomarMotionCue&, double&)> Upset;
+	} Cases[] = {
+		{"a 0.5 s hitch", [](FVelomarMotionCue&, double& Tick) { Tick = 0.5; }},
+		{"a 2 s hitch", [](FVelomarMotionCue&, double& Tick) { Tick = 2.0; }},
+		{"a delta time of -1 ms", [](FVelomarMotionCue&, double& Tick) { Tick = -0.001; }},
+		{"a NaN delta time", [](FVelomarMotionCue&, double& Tick) { Tick = std::numeric_limits<double>::quiet_NaN(); }},
+		{"a switch to the aggressive preset", [](FVelomarMotionCue& Cue, double&) { Cue.Parameters = UVelomarMotion::AggressiveCueing(); }},
+		{"a switch to the gentle preset", [](FVelomarMotionCue& Cue, double&) { Cue.Parameters = UVelomarMotion::GentleCueing(); }},
+	};
+	for (const auto& Case : Cases)
+	{
+		FVelomarMotionCue Cue;
+		FVector Move;
+		FVector Rotate;
+		Cue.Step(AtRest, NoSpin, 1.0 / 60.0, Move, Rotate);
+		for (int Step = 0; Step < 30; ++Step)
+		{
+			Cue.Step(FVector(4.0, 0.0, VelomarMotion::Gravity), NoSpin, 1.0 / 60.0, Move, Rotate);
+		}
+		ASSERT_LT(Move.X, -50.0) << Case.Name << ": half a second into a surge";
+		FVector Before = Move;
+		FVector BeforeRotate = Rotate;
+		for (int Step = 0; Step < 120; ++Step)
+		{
+			double Tick = 1.0 / 60.0;
+			if (Step == 0)
+			{
+				Case.Upset(Cue, Tick);
+			}
+			Cue.Step(FVector(4.0, 0.0, VelomarMotion::Gravity), NoSpin, Tick, Move, Rotate);
+			// The surge itself moves about 2.5 mm a tick here; a snap to neutral was 60 mm.
+			EXPECT_LE(std::abs(Move.X - Before.X), 4.0) << Case.Name << ", tick " << Step;
+			EXPECT_LE(std::abs(Rotate.Y - BeforeRotate.Y), 0.1) << Case.Name << ", tick " << Step;
+			Before = Move;
+			BeforeRotate = Rotate;
+		}
+	}
+}
+
+// The vehicle's own motion decides a teleport: one row of nonsense force or spin barely
+// moves the platform, however the scaling and the soft limit would have hidden the jump.
+TEST(MotionCueing, ATeleportIsToldByTheRawMotion)
+{
+	const FWideLimits Limits;
+	const struct
+	{
+		const char* Name;
+		FVector Force;
+		FVector Spin;
+	} Rows[] = {
+		{"a force of 1e30", FVector(1e30, 0.0, VelomarMotion::Gravity), NoSpin},
+		{"a force jump of 35 m/s^2", FVector(35.0, 0.0, VelomarMotion::Gravity), NoSpin},
+		{"a yaw rate of 1e30 deg/s", AtRest, FVector(0.0, 0.0, 1e30)},
+		{"a yaw rate jump of 400 deg/s", AtRest, FVector(0.0, 0.0, 400.0)},
+	};
+	for (const auto& Row : Rows)
+	{
+		FVelomarMotionCue Cue;
+		FVector Move;
+		FVector Rotate;
+		double Largest = 0.0;
+		for (int Step = 0; Step < 240; ++Step)
+		{
+			const bool bRow = Step == 120;
+			Cue.Step(bRow ? Row.Force : AtRest, bRow ? Row.Spin : NoSpin, 1.0 / 60.0, Move, Rotate);
+			Largest = std::max({Largest, std::abs(Move.X), std::abs(Rotate.Y), std::abs(Rotate.Z)});
+		}
+		EXPECT_LE(Largest, 1.0) << Row.Name;
+	}
+}
+
+// A 6 m/s^2 brake holds the seat at the -10 degree pitch limit; once released, the tilt comes
+// back as soon as its low-pass has let go of the force (a few tenths of a second), instead of
+// waiting seconds at the limit for a target far beyond it.
+TEST(MotionCueing, TheTiltNeverWindsUpBeyondTheRotationLimit)
+{
+	const TestSupport::FScopedLimits Limits(FVector(100.0, 100.0, 50.0), FVector(10.0, 10.0, 20.0));
+	for (const FVelomarCueingParameters& Preset : {UVelomarMotion::ModerateCueing(), UVelomarMotion::AggressiveCueing()})
+	{
+		FVelomarMotionCue Cue;
+		Cue.Parameters = Preset;
+		FVector Move;
+		FVector Rotate;
+		for (int Step = 0; Step < 600; ++Step)
+		{
+			Cue.Step(FVector(-6.0, 0.0, VelomarMotion::Gravity), NoSpin, 1.0 / 60.0, Move, Rotate);
+		}
+		ASSERT_NEAR(Rotate.Y, -10.0, 1e-6) << "nose down at the limit";
+		int AtLimit = 0;
+		for (int Step = 0; Step < 600 && Rotate.Y <= -10.0 + 1e-6; ++Step, ++AtLimit)
+		{
+			Cue.Step(AtRest, NoSpin, 1.0 / 60.0, Move, Rotate);
+		}
+		EXPECT_LE(AtLimit, 30) << "ticks at the limit after the brake is released, tilt rate limit " << Preset.TiltRateLimit;
+	}
+}
+
+// Banked 20 degrees right and pitched 10 degrees up, rising at 2 m/s^2: the vehicle's own axes
+// see gravity and the climb as worked out here from the rotation by hand.
+TEST(MotionCueing, FromAnActorAtAnAttitudeTheForceIsTakenInTheVehiclesAxes)
+{
+	const FWideLimits Limits;
+	const double Pitch = 10.0 * std::numbers::pi / 180.0;
+	const double Roll = 20.0 * std::numbers::pi / 180.0;
+	const double Up = VelomarMotion::Gravity + 2.0;
+	// The world's up along the forward axis (cos P, 0, sin P) is sin P; along the right axis,
+	// which a right bank tips down, -sin R cos P; along the vehicle's up, cos R cos P.
+	const FVector InVehicle(Up * std::sin(Pitch), -Up * std::sin(Roll) * std::cos(Pitch), Up * std::cos(Roll) * std::cos(Pitch));
+	FVelomarMotionCue FromActor;
+	FVelomarMotionCue ByHand;
+	FVector ActorMove;
+	FVector ActorRotate;
+	FVector HandMove;
+	FVector HandRotate;
+	const FRotator Attitude(10.0, 30.0, 20.0);
+	for (int Step = 0; Step <= 300; ++Step)
+	{
+		// cm/s, rising faster by 2 m/s^2.
+		const FVector Velocity(0.0, 0.0, 200.0 * Step / 60.0);
+		FromActor.StepFromActor(Velocity, Attitude, FVector(0.0, 0.0, 0.0), 1.0 / 60.0, ActorMove, ActorRotate);
+		// The actor's first tick has no acceleration yet: gravity alone.
+		const double Share = Step == 0 ? VelomarMotion::Gravity / Up : 1.0;
+		const FVector Force(InVehicle.X * Share, InVehicle.Y * Share, InVehicle.Z * Share);
+		ByHand.Step(Force, NoSpin, 1.0 / 60.0, HandMove, HandRotate);
+		ASSERT_NEAR(ActorMove.X, HandMove.X, 1e-6) << "tick " << Step;
+		ASSERT_NEAR(ActorMove.Y, HandMove.Y, 1e-6) << "tick " << Step;
+		ASSERT_NEAR(ActorMove.Z, HandMove.Z, 1e-6) << "tick " << Step;
+		ASSERT_NEAR(ActorRotate.X, HandRotate.X, 1e-6) << "tick " << Step;
+		ASSERT_NEAR(ActorRotate.Y, HandRotate.Y, 1e-6) << "tick " << Step;
+	}
+	// The sustained part leans the seat: nose up for the forward share, left side up for the
+	// share along the right axis (towards the low side).
+	EXPECT_GT(ActorRotate.Y, 0.0);
+	EXPECT_GT(ActorRotate.X, 0.0);
 }

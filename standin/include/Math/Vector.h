@@ -15,6 +15,7 @@ struct FVector
 	}
 
 	// Component 0, 1 or 2: X, Y or Z.
+	double& operator[](int Index) { return Index == 0 ? X : (Index == 1 ? Y : Z); }
 	double operator[](int Index) const { return Index == 0 ? X : (Index == 1 ? Y : Z); }
 
 	bool operator==(const FVector& Other) const { return X == Other.X && Y == Other.Y && Z == Other.Z; }

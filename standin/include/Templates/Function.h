@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 template <typename FuncType>
@@ -13,7 +14,8 @@ class TFunction<Ret(ParamTypes...)>
 public:
 	TFunction() = default;
 	TFunction(std::nullptr_t) {}
-	template <typename FunctorType>
+	// Any callable but a TFunction itself, which is copied or moved as it is.
+	template <typename FunctorType, typename = std::enable_if_t<!std::is_same_v<std::decay_t<FunctorType>, TFunction>>>
 	TFunction(FunctorType&& Functor)
 		: Callable(std::forward<FunctorType>(Functor))
 	{

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Math/NumericLimits.h"
 
 // What the cue and the guard check in what a game hands them, so that neither moves the
 // platform on a bad number.
@@ -16,8 +17,9 @@ namespace VelomarMotion
 	// then move what is really sent. A value that is no number is neutral, never one end.
 	double WithinLimit(double Value, double Limit);
 
-	// Value when it is a finite number above zero (or zero, where allowed); otherwise Default,
-	// with a warning that names Owner's parameter: a typo in a Blueprint must not set the
-	// platform oscillating or moving without bounds.
-	double CheckedParameter(double Value, double Default, bool bZeroAllowed, const TCHAR* Owner, const TCHAR* Name);
+	// Value when it is a finite number above zero (or zero, where allowed) and no more than
+	// Maximum; otherwise Default, with a warning that names Owner's parameter: a typo in a
+	// Blueprint must not set the platform oscillating or moving without bounds.
+	double CheckedParameter(double Value, double Default, bool bZeroAllowed, const TCHAR* Owner, const TCHAR* Name,
+		double Maximum = TNumericLimits<double>::Max());
 }

@@ -177,8 +177,11 @@ void FVelomarMotionCue::Step(
 		bJumped = bJumped || !(FMath::Abs(RawForce[Axis] - LastRawForce[Axis]) <= ForceJump)
 			|| !(FMath::Abs(RawRates[Axis] - LastRawRates[Axis]) <= RateJump);
 	}
-	// A bad delta time counts as none; a hitch moves the filters on only so far.
-	const double Delta = (FMath::IsFinite(DeltaSeconds) && DeltaSeconds > 0.0) ? FMath::Min(DeltaSeconds, HitchSeconds) : 0.0;
+	// A bad delta time counts as none; a hitch moves the filters on only as far as the tick
+	// before it did, so that the output carries on as it was going.
+	const bool bGoodTime = FMath::IsFinite(DeltaSeconds) && DeltaSeconds > 0.0;
+	const double Delta = bGoodTime ? (DeltaSeconds > HitchSeconds ? LastDelta : DeltaSeconds) : 0.0;
+	LastDelta = Delta;
 	if (!bPrimed || bJumped)
 	{
 		StartFrom(Force, Rates);
@@ -242,6 +245,7 @@ void FVelomarMotionCue::Reset()
 	bPrimed = false;
 	bHasPreviousVelocity = false;
 	Carry = 0.0;
+	LastDelta = 0.0;
 	FadeElapsed = RestartFadeSeconds;
 	for (int32 Axis = 0; Axis < 6; ++Axis)
 	{

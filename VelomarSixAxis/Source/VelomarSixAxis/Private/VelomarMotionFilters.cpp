@@ -100,15 +100,25 @@ namespace VelomarMotion
 			const double Whole = FMath::FloorToDouble((FMath::Sqrt(1.0 + 8.0 * Steps) - 1.0) / 2.0);
 			return StepChange * (Steps / (Whole + 1.0) + Whole / 2.0);
 		};
-		const double Lowest = Bound >= 0.0 ? FMath::Max(-MaxRate, -Braking(Value + Bound)) : -MaxRate;
-		const double Highest = Bound >= 0.0 ? FMath::Min(MaxRate, Braking(Bound - Value)) : MaxRate;
+		// The fastest rate that, after this step, can still stop within Room by braking at
+		// MaxAcceleration, whatever lengths the next steps have: v dt + v^2 / 2a <= Room.
+		const auto BoundBraking = [MaxAcceleration, DeltaSeconds](const double Room)
+		{
+			const double Left = FMath::Max(Room, 0.0);
+			return 2.0 * Left / (DeltaSeconds * (FMath::Sqrt(1.0 + 2.0 * Left / (MaxAcceleration * DeltaSeconds * DeltaSeconds)) + 1.0));
+		};
+		const double Lowest = Bound >= 0.0 ? FMath::Max(-MaxRate, -BoundBraking(Value + Bound)) : -MaxRate;
+		const double Highest = Bound >= 0.0 ? FMath::Min(MaxRate, BoundBraking(Bound - Value)) : MaxRate;
 		const double Wanted = FMath::Clamp(TargetRate + Direction * Braking(FMath::Abs(Distance)), Lowest, Highest);
 		const double NewRate = FMath::Clamp(Wanted, Rate - StepChange, Rate + StepChange);
 		const double Next = Value + NewRate * DeltaSeconds;
 		const double Landing = Distance / DeltaSeconds;
 		// Arrives when this step can end on the target without a harder change of rate, and at a
 		// rate from which it can still stop within the bound.
-		const bool bPasses = (Distance >= 0.0 && Next >= Target) || (Distance <= 0.0 && Next <= Target);
+		// A distance far below what the wire resolves counts as arrived: a step too small to
+		// change Value would otherwise never get there.
+		constexpr double Negligible = 1e-9;
+		const bool bPasses = (Distance >= 0.0 && Next >= Target) || (Distance <= 0.0 && Next <= Target) || FMath::Abs(Distance) <= Negligible;
 		if (bPasses && FMath::Abs(Landing - Rate) <= StepChange * (1.0 + 1e-9) && Landing >= Lowest && Landing <= Highest)
 		{
 			Rate = Landing;

@@ -77,10 +77,12 @@ const FVelomarGuardParameters& FVelomarMotionGuard::CheckedParameters()
 		Parameters.MaxAngularSpeed, Defaults.MaxAngularSpeed, TEXT("MaxAngularSpeed.X"), TEXT("MaxAngularSpeed.Y"), TEXT("MaxAngularSpeed.Z"));
 	InUse.MaxAngularAcceleration = CheckedVector(Parameters.MaxAngularAcceleration, Defaults.MaxAngularAcceleration,
 		TEXT("MaxAngularAcceleration.X"), TEXT("MaxAngularAcceleration.Y"), TEXT("MaxAngularAcceleration.Z"));
-	InUse.EngageSeconds = CheckedParameter(Parameters.EngageSeconds, Defaults.EngageSeconds, true, TEXT("Motion guard"), TEXT("EngageSeconds"));
-	InUse.ParkSeconds = CheckedParameter(Parameters.ParkSeconds, Defaults.ParkSeconds, true, TEXT("Motion guard"), TEXT("ParkSeconds"));
+	const double Longest = FVelomarGuardParameters::LongestEaseSeconds;
+	InUse.EngageSeconds =
+		CheckedParameter(Parameters.EngageSeconds, Defaults.EngageSeconds, true, TEXT("Motion guard"), TEXT("EngageSeconds"), Longest);
+	InUse.ParkSeconds = CheckedParameter(Parameters.ParkSeconds, Defaults.ParkSeconds, true, TEXT("Motion guard"), TEXT("ParkSeconds"), Longest);
 	InUse.EmergencyParkSeconds = CheckedParameter(
-		Parameters.EmergencyParkSeconds, Defaults.EmergencyParkSeconds, true, TEXT("Motion guard"), TEXT("EmergencyParkSeconds"));
+		Parameters.EmergencyParkSeconds, Defaults.EmergencyParkSeconds, true, TEXT("Motion guard"), TEXT("EmergencyParkSeconds"), Longest);
 	bParametersChecked = true;
 	return InUse;
 }

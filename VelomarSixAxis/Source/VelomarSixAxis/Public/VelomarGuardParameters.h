@@ -5,11 +5,15 @@
 #include "VelomarGuardParameters.generated.h"
 
 // The motion guard's limits. A value that is no number, infinite, zero or negative (zero is
-// allowed for the times) is replaced by its default, with one warning in the log.
+// allowed for the times), or a time over LongestEaseSeconds, is replaced by its default, with
+// one warning in the log.
 USTRUCT(BlueprintType)
 struct VELOMARSIXAXIS_API FVelomarGuardParameters
 {
 	GENERATED_BODY()
+
+	// A longer ease would leave the platform deflected for as good as ever.
+	static constexpr double LongestEaseSeconds = 60.0;
 
 	/** Fastest movement of each move axis, mm/s. */
 	UPROPERTY(EditAnywhere, BlueprintReadWrite, Category = "Velomar|Motion Guard")

@@ -20,7 +20,7 @@ struct VELOMARSIXAXIS_API FVelomarMotionCue
 	// The filters run at this rate. A tick's output is interpolated between their last two
 	// steps, so it is as smooth at 144 Hz as at 60, two milliseconds behind the tick.
 	static constexpr double InternalRate = 500.0;
-	// A tick longer than this (a hitch) advances the filters only this far.
+	// A tick longer than this is a hitch: the filters advance only as far as in the tick before.
 	static constexpr double HitchSeconds = 0.25;
 	// A vehicle whose specific force (m/s^2) or rates (deg/s) jump further than this in one
 	// tick was teleported or respawned: the filters start again from the new motion.
@@ -57,6 +57,8 @@ private:
 	bool bPrimed = false;
 	// Time past the filters' last step.
 	double Carry = 0.0;
+	// The time the last tick advanced the filters.
+	double LastDelta = 0.0;
 	double LastForce[3] = {0.0, 0.0, 0.0};
 	double LastRates[3] = {0.0, 0.0, 0.0};
 	double LastRawForce[3] = {0.0, 0.0, 0.0};

@@ -1,0 +1,246 @@
+// The motion guard at the edges a careless or hostile game reaches: bad parameters, parks
+// asked quicker than the limits allow, limits changed while moving, and a rig that carries on
+// after its parameters change under it.
+#include "AxisCommand.h"
+#include "GameAxes.h"
+#include "ScopedLimits.h"
+#include "SenderFixture.h"
+#include "VelomarMotionGuard.h"
+#include "WireDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <vector>
+
+namespace
+{
+	constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+	constexpr double Infinity = std::numeric_limits<double>::infinity();
+
+	// Engaged at once and resting at Z on move.Z.
+	void RestAt(FVelomarMotionGuard& Guard, const double Z)
+	{
+		const double Engage = Guard.Parameters.EngageSeconds;
+		Guard.Parameters.EngageSeconds = 0.0;
+		Guard.Engage();
+		FVector Move;
+		FVector Rotate;
+		for (int Step = 0; Step < 5000; ++Step)
+		{
+			Guard.Step(FVector(0.0, 0.0, Z), FVector(0.0, 0.0, 0.0), 0.002, Move, Rotate);
+		}
+		Guard.Parameters.EngageSeconds = Engage;
+		ASSERT_DOUBLE_EQ(Move.Z, Z);
+	}
+
+	// move.Z at every Tick from now until the guard is parked (at most a minute).
+	std::vector<double> ParkPath(FVelomarMotionGuard& Guard, const double Tick)
+	{
+		std::vector<double> Path;
+		FVector Move;
+		FVector Rotate;
+		for (int Step = 0; Step < 60.0 / Tick && Guard.GetState() != EVelomarGuardState::Parked; ++Step)
+		{
+			Guard.Step(FVector(0.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), Tick, Move, Rotate);
+			Path.push_back(Move.Z);
+		}
+		return Path;
+	}
+
+	struct FPeaks
+	{
+		double Speed = 0.0;
+		double Acceleration = 0.0;
+	};
+
+	FPeaks PeaksOf(const std::vector<double>& Path, const double Tick)
+	{
+		FPeaks Peaks;
+		for (std::size_t Index = 1; Index < Path.size(); ++Index)
+		{
+			Peaks.Speed = std::max(Peaks.Speed, std::abs(Path[Index] - Path[Index - 1]) / Tick);
+			if (Index > 1)
+			{
+				Peaks.Acceleration = std::max(Peaks.Acceleration, std::abs(Path[Index] - 2.0 * Path[Index - 1] + Path[Index - 2]) / (Tick * Tick));
+			}
+		}
+		return Peaks;
+	}
+}
+
+// Each bad value on its own: the guard moves exactly as with the default, and says so once.
+TEST(MotionGuard, ABadParameterFallsBackToItsDefaultWithOneWarning)
+{
+	const TestSupport::FScopedLimits Limits(FVector(100.0, 80.0, 50.0), FVector(10.0, 12.0, 20.0));
+	const struct
+	{
+		const char* Name;
+		std::function<void(FVelomarGuardParameters&)> Spoil;
+	} Cases[] = {
+		{"ParkSeconds = -1", [](FVelomarGuardParameters& P) { P.ParkSeconds = -1.0; }},
+		{"ParkSeconds = NaN", [](FVelomarGuardParameters& P) { P.ParkSeconds = NaN; }},
+		{"ParkSeconds = 1e9", [](FVelomarGuardParameters& P) { P.ParkSeconds = 1e9; }},
+		{"EmergencyParkSeconds = -inf", [](FVelomarGuardParameters& P) { P.EmergencyParkSeconds = -Infinity; }},
+		{"EngageSeconds = NaN", [](FVelomarGuardParameters& P) { P.EngageSeconds = NaN; }},
+		{"MaxSpeed.Z = 0", [](FVelomarGuardParameters& P) { P.MaxSpeed.Z = 0.0; }},
+		{"MaxSpeed.Z = -90", [](FVelomarGuardParameters& P) { P.MaxSpeed.Z = -90.0; }},
+		{"MaxSpeed.Z = NaN", [](FVelomarGuardParameters& P) { P.MaxSpeed.Z = NaN; }},
+		{"MaxAcceleration.Z = 0", [](FVelomarGuardParameters& P) { P.MaxAcceleration.Z = 0.0; }},
+		{"MaxAcceleration.Z = +inf", [](FVelomarGuardParameters& P) { P.MaxAcceleration.Z = Infinity; }},
+		{"MaxAngularAcceleration.Y = -inf", [](FVelomarGuardParameters& P) { P.MaxAngularAcceleration.Y = -Infinity; }},
+	};
+	for (const auto& Case : Cases)
+	{
+		const TestSupport::FLogCapture Log;
+		FVelomarMotionGuard Bad;
+		Case.Spoil(Bad.Parameters);
+		FVelomarMotionGuard Good;
+		std::vector<double> BadPath;
+		std::vector<double> GoodPath;
+		for (int Step = 0; Step < 600; ++Step)
+		{
+			if (Step == 0)
+			{
+				Bad.Engage();
+				Good.Engage();
+			}
+			if (Step == 250)
+			{
+				Bad.Park();
+				Good.Park();
+			}
+			if (Step == 400)
+			{
+				Bad.Engage();
+				Good.Engage();
+			}
+			if (Step == 500)
+			{
+				Bad.EmergencyPark();
+				Good.EmergencyPark();
+			}
+			const FVector Asked(0.0, 0.0, 45.0 * std::sin(Step / 20.0));
+			FVector Move;
+			FVector Rotate;
+			Bad.Step(Asked, FVector(0.0, 8.0, 0.0), 1.0 / 60.0, Move, Rotate);
+			BadPath.push_back(Move.Z + Rotate.Y);
+			Good.Step(Asked, FVector(0.0, 8.0, 0.0), 1.0 / 60.0, Move, Rotate);
+			GoodPath.push_back(Move.Z + Rotate.Y);
+		}
+		EXPECT_EQ(BadPath, GoodPath) << Case.Name;
+		const std::vector<std::string> Lines = Log.Lines(TEXT("LogVelomarSixAxis"));
+		ASSERT_EQ(Lines.size(), 1u) << Case.Name;
+		EXPECT_NE(Lines[0].find("Motion guard: "), std::string::npos) << Lines[0];
+		EXPECT_NE(Lines[0].find("; using "), std::string::npos) << Lines[0];
+	}
+}
+
+// From the 100 mm limit, at 100 mm/s and 1000 mm/s^2: a quintic ease peaks at 15/8 d/T in
+// speed, so no park may take less than 1.875 s; a longer one asked is kept.
+TEST(MotionGuard, AParkTakesAtLeastTheTimeTheLimitsNeed)
+{
+	const TestSupport::FScopedLimits Limits(FVector(100.0, 100.0, 100.0), FVector(10.0, 10.0, 20.0));
+	const struct
+	{
+		const char* Name;
+		double ParkSeconds;
+		bool bEmergency;
+		double Seconds;
+	} Cases[] = {
+		{"an emergency park of 1 s", 3.0, true, 1.01 * 1.875},
+		{"a park of 0.2 s", 0.2, false, 1.01 * 1.875},
+		{"a park of 0 s", 0.0, false, 1.01 * 1.875},
+		{"a park of 3 s", 3.0, false, 3.0},
+	};
+	for (const auto& Case : Cases)
+	{
+		FVelomarMotionGuard Guard;
+		Guard.Parameters.ParkSeconds = Case.ParkSeconds;
+		ASSERT_NO_FATAL_FAILURE(RestAt(Guard, 100.0)) << Case.Name;
+		Case.bEmergency ? Guard.EmergencyPark() : Guard.Park();
+		const double Tick = 0.001;
+		const std::vector<double> Path = ParkPath(Guard, Tick);
+		const FPeaks Peaks = PeaksOf(Path, Tick);
+		EXPECT_LE(Peaks.Speed, 100.0 * (1.0 + 1e-9)) << Case.Name;
+		EXPECT_LE(Peaks.Acceleration, 1000.0 * (1.0 + 1e-6)) << Case.Name;
+		EXPECT_NEAR(static_cast<double>(Path.size()) * Tick, Case.Seconds, 3 * Tick) << Case.Name;
+		EXPECT_EQ(Path.back(), 0.0) << Case.Name;
+	}
+}
+
+// Lowering the acceleration while the axis runs towards its limit at full speed leaves it too
+// little to brake with: it still never passes the limit.
+TEST(MotionGuard, AParameterLoweredMidMoveNeverCarriesAnAxisBeyondItsLimit)
+{
+	const TestSupport::FScopedLimits Limits(FVector(100.0, 100.0, 100.0), FVector(10.0, 10.0, 20.0));
+	FVelomarMotionGuard Guard;
+	ASSERT_NO_FATAL_FAILURE(RestAt(Guard, -100.0));
+	FVector Move;
+	FVector Rotate;
+	double Highest = -100.0;
+	for (int Step = 0; Step < 600; ++Step)
+	{
+		if (Step == 150)
+		{
+			Guard.Parameters.MaxAcceleration.Z = 50.0;
+		}
+		Guard.Step(FVector(0.0, 0.0, 100.0), FVector(0.0, 0.0, 0.0), 1.0 / 60.0, Move, Rotate);
+		Highest = std::max(Highest, Move.Z);
+	}
+	EXPECT_LE(Highest, 100.0);
+}
+
+class MotionGuardLimitChange : public TestSupport::FSenderTest
+{
+protected:
+	// The y field (move.X) of the next datagram.
+	int NextY()
+	{
+		const std::optional<TestSupport::FBytes> Bytes = Receiver.Receive();
+		EXPECT_TRUE(Bytes);
+		return Bytes ? Velomar::DecodeDatagram(*Bytes).Axes[Velomar::GameInputs[0].WireField] : 0;
+	}
+};
+
+// Holding 60 mm on move.X under a 100 mm limit (y = 614): a lower or a higher limit keeps y,
+// and the guard then moves to the asked pose at its own speed.
+TEST_F(MotionGuardLimitChange, ALimitChangedWhileEngagedNeverMakesAFieldJump)
+{
+	StartTowardsReceiver();
+	const struct
+	{
+		double Limit;
+		int Settles; // 60 mm held in the new limit, as far as it reaches
+	} Cases[] = {{20.0, 1024}, {200.0, 307}};
+	for (const auto& Case : Cases)
+	{
+		const TestSupport::FScopedLimits Limits(FVector(100.0, 100.0, 50.0), FVector(10.0, 10.0, 20.0));
+		FVelomarMotionGuard Guard;
+		Guard.Parameters.EngageSeconds = 0.0;
+		Guard.Engage();
+		FVector Move;
+		FVector Rotate;
+		for (int Step = 0; Step < 300; ++Step)
+		{
+			Guard.Step(FVector(60.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), 1.0 / 60.0, Move, Rotate);
+		}
+		UAxisCommand::SetSendData(Move, Rotate);
+		int Last = NextY();
+		ASSERT_EQ(Last, 614);
+		UAxisCommand::SetPositionLimit(FVector(Case.Limit, 100.0, 50.0));
+		for (int Step = 0; Step < 300; ++Step)
+		{
+			Guard.Step(FVector(60.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), 1.0 / 60.0, Move, Rotate);
+			UAxisCommand::SetSendData(Move, Rotate);
+			const int Y = NextY();
+			// 100 mm/s for 1/60 s in 1024ths of the new limit, and a count of rounding.
+			EXPECT_LE(std::abs(Y - Last), 100.0 / 60.0 / Case.Limit * 1024.0 + 1.0) << "limit " << Case.Limit << ", step " << Step;
+			Last = Y;
+		}
+		EXPECT_EQ(Last, Case.Settles) << "limit " << Case.Limit;
+	}
+}
