@@ -1,13 +1,7 @@
 #include "Containers/Ticker.h"
 
 #include <algorithm>
-#include <atomic>
-
-FDelegateHandle::FDelegateHandle(EGenerateNewHandleType)
-{
-	static std::atomic<uint64> NextID{1};
-	ID = NextID++;
-}
+#include <memory>
 
 FTSTicker& FTSTicker::GetCoreTicker()
 {
@@ -15,62 +9,47 @@ FTSTicker& FTSTicker::GetCoreTicker()
 	return Ticker;
 }
 
-FDelegateHandle FTSTicker::AddTicker(const TCHAR*, const float InDelay, TFunction<bool(float)> Function)
+FTSTicker::FDelegateHandle FTSTicker::AddTicker(const TCHAR*, const float InDelay, TFunction<bool(float)> Function)
 {
-	FElement Element;
-	Element.Handle = FDelegateHandle(FDelegateHandle::GenerateNewHandle);
-	Element.FireTime = CurrentTime + InDelay;
-	Element.DelayTime = InDelay;
-	Element.LastFireTime = CurrentTime;
-	Element.Function = std::move(Function);
-	Elements.push_back(std::move(Element));
-	return Elements.back().Handle;
+	const TSharedPtr<FElement> Element(std::make_shared<FElement>());
+	Element->FireTime = CurrentTime + InDelay;
+	Element->DelayTime = InDelay;
+	Element->LastFireTime = CurrentTime;
+	Element->Function = std::move(Function);
+	Elements.push_back(Element);
+	return FDelegateHandle(Element);
 }
 
 void FTSTicker::RemoveTicker(const FDelegateHandle Handle)
 {
-	std::vector<FElement>& Elements = GetCoreTicker().Elements;
-	Elements.erase(std::remove_if(Elements.begin(), Elements.end(), [Handle](const FElement& Element) { return Element.Handle == Handle; }),
-		Elements.end());
+	if (const TSharedPtr<FElement> Element = Handle.Pin())
+	{
+		Element->bRemoved = true;
+	}
 }
 
 void FTSTicker::Tick(const float DeltaTime)
 {
 	CurrentTime += DeltaTime;
-	// Each due function by its handle: a call may add or remove tickers.
-	std::vector<FDelegateHandle> Due;
-	for (const FElement& Element : Elements)
+	// A copy: a call may add tickers, or remove any.
+	const std::vector<TSharedPtr<FElement>> Due = Elements;
+	for (const TSharedPtr<FElement>& Element : Due)
 	{
-		if (Element.FireTime <= CurrentTime)
-		{
-			Due.push_back(Element.Handle);
-		}
-	}
-	for (const FDelegateHandle Handle : Due)
-	{
-		const auto Found =
-			std::find_if(Elements.begin(), Elements.end(), [Handle](const FElement& Element) { return Element.Handle == Handle; });
-		if (Found == Elements.end())
+		if (Element->bRemoved || Element->FireTime > CurrentTime)
 		{
 			continue;
 		}
-		const TFunction<bool(float)> Function = Found->Function;
-		const float Elapsed = static_cast<float>(CurrentTime - Found->LastFireTime);
-		const bool bAgain = Function(Elapsed);
-		const auto Still =
-			std::find_if(Elements.begin(), Elements.end(), [Handle](const FElement& Element) { return Element.Handle == Handle; });
-		if (Still == Elements.end())
+		const float Elapsed = static_cast<float>(CurrentTime - Element->LastFireTime);
+		if (Element->Function(Elapsed))
 		{
-			continue;
-		}
-		if (bAgain)
-		{
-			Still->LastFireTime = CurrentTime;
-			Still->FireTime = CurrentTime + Still->DelayTime;
+			Element->LastFireTime = CurrentTime;
+			Element->FireTime = CurrentTime + Element->DelayTime;
 		}
 		else
 		{
-			Elements.erase(Still);
+			Element->bRemoved = true;
 		}
 	}
+	Elements.erase(
+		std::remove_if(Elements.begin(), Elements.end(), [](const TSharedPtr<FElement>& Element) { return Element->bRemoved; }), Elements.end());
 }

@@ -2,20 +2,26 @@
 #pragma once
 
 #include "CoreTypes.h"
-#include "Delegates/IDelegateInstance.h"
 #include "Templates/Function.h"
+#include "Templates/SharedPointer.h"
 
 #include <vector>
 
 class FTSTicker
 {
+private:
+	struct FElement;
+
 public:
+	using FDelegateHandle = TWeakPtr<FElement>;
+
 	// The ticker that the engine's loop ticks every frame, on the game thread.
 	static FTSTicker& GetCoreTicker();
 
 	// Calls Function (with the time since it was last called) once InDelay seconds have
 	// passed, and again each InDelay after that for as long as it returns true.
 	FDelegateHandle AddTicker(const TCHAR* InName, float InDelay, TFunction<bool(float)> Function);
+	// Whichever ticker it was added to, the function is not called again.
 	static void RemoveTicker(FDelegateHandle Handle);
 
 	void Tick(float DeltaTime);
@@ -23,13 +29,13 @@ public:
 private:
 	struct FElement
 	{
-		FDelegateHandle Handle;
 		double FireTime = 0.0;
 		float DelayTime = 0.0f;
 		double LastFireTime = 0.0;
+		bool bRemoved = false;
 		TFunction<bool(float)> Function;
 	};
 
 	double CurrentTime = 0.0;
-	std::vector<FElement> Elements;
+	std::vector<TSharedPtr<FElement>> Elements;
 };

@@ -42,8 +42,30 @@ public:
 private:
 	template <typename, ESPMode::Type>
 	friend class TSharedPtr;
+	template <typename, ESPMode::Type>
+	friend class TWeakPtr;
 
 	std::shared_ptr<T> Pointer;
+};
+
+// Refers to a shared object without keeping it alive.
+template <typename T, ESPMode::Type Mode = ESPMode::ThreadSafe>
+class TWeakPtr
+{
+public:
+	TWeakPtr() = default;
+	TWeakPtr(const TSharedPtr<T, Mode>& Shared)
+		: Pointer(Shared.Pointer)
+	{
+	}
+
+	// The object, or a null pointer once it is gone.
+	TSharedPtr<T, Mode> Pin() const { return TSharedPtr<T, Mode>(Pointer.lock()); }
+	bool IsValid() const { return !Pointer.expired(); }
+	void Reset() { Pointer.reset(); }
+
+private:
+	std::weak_ptr<T> Pointer;
 };
 
 template <typename T, ESPMode::Type Mode>

@@ -1,6 +1,5 @@
 #include "VelomarSixAxisModule.h"
 
-#include "Containers/Ticker.h"
 #include "Modules/ModuleManager.h"
 #include "ParkWatch.h"
 #include "VelomarSixAxisLog.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "Delegates/IDelegateInstance.h"
+#include "Containers/Ticker.h"
 #include "Modules/ModuleInterface.h"
 
 class FVelomarSixAxisModule : public IModuleInterface
@@ -13,5 +13,5 @@ public:
 	virtual void ShutdownModule() override;
 
 private:
-	FDelegateHandle ParkWatchTicker;
+	FTSTicker::FDelegateHandle ParkWatchTicker;
 };
