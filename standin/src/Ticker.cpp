@@ -24,7 +24,10 @@ void FTSTicker::RemoveTicker(const FDelegateHandle Handle)
 {
 	if (const TSharedPtr<FElement> Element = Handle.Pin())
 	{
+		// The function goes now, not at the next tick: it may be code of a module about to
+		// be unloaded.
 		Element->bRemoved = true;
+		Element->Function = nullptr;
 	}
 }
 
@@ -40,7 +43,9 @@ void FTSTicker::Tick(const float DeltaTime)
 			continue;
 		}
 		const float Elapsed = static_cast<float>(CurrentTime - Element->LastFireTime);
-		if (Element->Function(Elapsed))
+		// Called through a copy, which a removal from within the call leaves alone.
+		const TFunction<bool(float)> Function = Element->Function;
+		if (Function(Elapsed))
 		{
 			Element->LastFireTime = CurrentTime;
 			Element->FireTime = CurrentTime + Element->DelayTime;
