@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -138,4 +140,81 @@ TEST_F(GameInputTable, EachInputArrivesOnItsWireField)
 		EXPECT_EQ(Decoded.Axes, Expected) << GameInputs[Input].Name << " should arrive on field " << AxisLetters[GameInputs[Input].WireField];
 		EXPECT_EQ(InputOfWireField(GameInputs[Input].WireField), Input) << GameInputs[Input].Name;
 	}
+}
+
+namespace
+{
+	struct FDeclaredNode
+	{
+		std::string Name;
+		std::string Category;
+		std::vector<std::string> Pins; // as the listing writes them
+		std::string Result;
+	};
+
+	// "UPARAM(ref) FVelomarMotionCue& Cue" -> "ref Cue: FVelomarMotionCue"; "FVector& Move" ->
+	// "out Move: FVector"; "const FVelomarMotionGuard& Guard" and "float DeltaSeconds" as they are.
+	std::string ListedPin(std::string Text)
+	{
+		static const std::regex Pin(R"(^(UPARAM\(ref\)\s+)?(const\s+)?(\w+)\s*(&?)\s*(\w+)(\s*=.*)?$)");
+		std::smatch Match;
+		EXPECT_TRUE(std::regex_match(Text, Match, Pin)) << Text;
+		const bool bRef = Match[1].matched;
+		const bool bOut = !bRef && !Match[2].matched && Match[4].length() > 0;
+		return std::string(bRef ? "ref " : bOut ? "out " : "") + Match[5].str() + ": " + Match[3].str();
+	}
+
+	// Every UFUNCTION of every public header, however its declaration is laid out.
+	std::vector<FDeclaredNode> DeclaredNodes()
+	{
+		static const std::regex Declaration(R"re(UFUNCTION\(Blueprint\w+, Category = "([^"]*)"\)\s*static\s+(\w+)\s+(\w+)\(([^;]*)\);)re");
+		std::vector<FDeclaredNode> Nodes;
+		for (const auto& Entry : std::filesystem::directory_iterator(VELOMAR_PLUGIN_PUBLIC_DIR))
+		{
+			std::ifstream File(Entry.path());
+			std::stringstream Text;
+			Text << File.rdbuf();
+			const std::string Source = Text.str();
+			for (std::sregex_iterator It(Source.begin(), Source.end(), Declaration), End; It != End; ++It)
+			{
+				FDeclaredNode Node{(*It)[3].str(), (*It)[1].str(), {}, (*It)[2].str() == "void" ? "" : (*It)[2].str()};
+				std::stringstream Parameters(std::regex_replace((*It)[4].str(), std::regex(R"(\s+)"), " "));
+				for (std::string Parameter; std::getline(Parameters, Parameter, ',');)
+				{
+					if (!Trimmed(Parameter).empty())
+					{
+						Node.Pins.push_back(ListedPin(Trimmed(Parameter)));
+					}
+				}
+				Nodes.push_back(Node);
+			}
+		}
+		return Nodes;
+	}
+}
+
+// The listing's two tables together are every node the plug-in's public headers declare, and
+// each motion node's pins are the header's.
+TEST(BlueprintFace, TheListingHasEveryNodeOfEveryPublicHeader)
+{
+	const std::vector<FDeclaredNode> Declared = DeclaredNodes();
+	std::size_t Listed = Blueprint::Functions().size();
+	for (const Blueprint::FMotionNodeFace& Node : Blueprint::MotionNodes())
+	{
+		const auto Found = std::find_if(Declared.begin(), Declared.end(), [&Node](const FDeclaredNode& D) { return D.Name == Node.Name; });
+		ASSERT_NE(Found, Declared.end()) << Node.Name << " is listed but not declared";
+		EXPECT_EQ(Found->Category, Node.Category) << Node.Name;
+		EXPECT_EQ(Found->Result, Node.Result) << Node.Name;
+		EXPECT_EQ(Found->Pins, std::vector<std::string>(Node.Pins.begin(), Node.Pins.end())) << Node.Name;
+		++Listed;
+	}
+	for (const FDeclaredNode& Node : Declared)
+	{
+		const bool bScripted = std::any_of(Blueprint::Functions().begin(), Blueprint::Functions().end(),
+			[&Node](const Blueprint::FFunctionFace& Face) { return Face.Name == Node.Name; });
+		const bool bMotion = std::any_of(Blueprint::MotionNodes().begin(), Blueprint::MotionNodes().end(),
+			[&Node](const Blueprint::FMotionNodeFace& Face) { return Face.Name == Node.Name; });
+		EXPECT_TRUE(bScripted || bMotion) << Node.Name << " is declared but not listed";
+	}
+	EXPECT_EQ(Listed, Declared.size());
 }

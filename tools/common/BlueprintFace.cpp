@@ -39,4 +39,34 @@ namespace Velomar::Blueprint
 		default: return "FString";
 		}
 	}
+
+	const std::vector<FMotionNodeFace>& MotionNodes()
+	{
+		constexpr std::string_view Cueing = "Velomar|Motion Cueing";
+		constexpr std::string_view Guard = "Velomar|Motion Guard";
+		static const std::vector<FMotionNodeFace> Table{
+			{"GentleCueing", Cueing, {}, "FVelomarCueingParameters"},
+			{"ModerateCueing", Cueing, {}, "FVelomarCueingParameters"},
+			{"AggressiveCueing", Cueing, {}, "FVelomarCueingParameters"},
+			{"CueFromActor", Cueing,
+				{"ref Cue: FVelomarMotionCue", "Velocity: FVector", "Rotation: FRotator", "AngularVelocity: FVector", "DeltaSeconds: float",
+					"out Move: FVector", "out Rotate: FVector"},
+				""},
+			{"CueMotion", Cueing,
+				{"ref Cue: FVelomarMotionCue", "SpecificForce: FVector", "AngularVelocity: FVector", "DeltaSeconds: float", "out Move: FVector",
+					"out Rotate: FVector"},
+				""},
+			{"ResetCue", Cueing, {"ref Cue: FVelomarMotionCue"}, ""},
+			{"GuardMotion", Guard,
+				{"ref Guard: FVelomarMotionGuard", "Move: FVector", "Rotate: FVector", "DeltaSeconds: float", "out SafeMove: FVector",
+					"out SafeRotate: FVector"},
+				""},
+			{"EngageGuard", Guard, {"ref Guard: FVelomarMotionGuard"}, ""},
+			{"ParkGuard", Guard, {"ref Guard: FVelomarMotionGuard"}, ""},
+			{"EmergencyParkGuard", Guard, {"ref Guard: FVelomarMotionGuard"}, ""},
+			{"IsGuardParked", Guard, {"Guard: FVelomarMotionGuard"}, "bool"},
+			{"IsGuardEngaged", Guard, {"Guard: FVelomarMotionGuard"}, "bool"},
+		};
+		return Table;
+	}
 }

@@ -47,6 +47,20 @@ namespace Velomar::Blueprint
 	inline constexpr int DefaultRemotePort = DecimalValue(DefaultRemotePortText);
 
 	const std::vector<FFunctionFace>& Functions();
+
+	// A motion node: not scriptable (its pins are structs the script language does not have),
+	// listed for the palette. Pins as the listing writes them: "Name: Type", "out Name: Type"
+	// for an output, "ref Name: Type" for a struct the node updates in place.
+	struct FMotionNodeFace
+	{
+		std::string_view Name;
+		std::string_view Category;
+		std::vector<std::string_view> Pins;
+		std::string_view Result; // empty: none
+	};
+
+	// Every motion node, in the order the header declares them.
+	const std::vector<FMotionNodeFace>& MotionNodes();
 	// The C++ type as the palette listing names it: FVector, bool, int32, FString.
 	std::string_view PinTypeName(EPinType Type);
 }

@@ -46,6 +46,22 @@ namespace Velomar
 					Out << ")" << (Function->bHasResult ? " -> bool" : "") << "\n";
 				}
 			}
+			// The motion nodes, which scripts do not call: their pins are structs.
+			std::string_view Category;
+			for (const Blueprint::FMotionNodeFace& Node : Blueprint::MotionNodes())
+			{
+				if (Node.Category != Category)
+				{
+					Category = Node.Category;
+					Out << Category << " (not in scripts)\n";
+				}
+				Out << "  " << Node.Name << "(";
+				for (std::size_t Index = 0; Index < Node.Pins.size(); ++Index)
+				{
+					Out << (Index ? ", " : "") << Node.Pins[Index];
+				}
+				Out << ")" << (Node.Result.empty() ? "" : " -> ") << Node.Result << "\n";
+			}
 		}
 
 		struct FMotionCommandOptions
@@ -167,7 +183,7 @@ namespace Velomar
 			Result = RunCue(Sender, CueSender.RateHz, Cueing, Out, Err, Stop, Session);
 		});
 
-		App.add_subcommand("list", "the seven functions by palette category, with pins and defaults")->callback([&] { PrintPalette(Out); });
+		App.add_subcommand("list", "every node by palette category, with pins and defaults")->callback([&] { PrintPalette(Out); });
 		App.add_subcommand("demo", "drive a trial receiver on 127.0.0.1 axis by axis and check what arrives")->callback([&] { Result = RunDemo(Out, Err); });
 
 		try
