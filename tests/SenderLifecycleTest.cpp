@@ -85,7 +85,7 @@ TEST_F(LifecycleTest, RejectedAddressesLeaveTheSenderIdle)
 		// The IPv4 socket cannot reach an IPv6 address: no start may report success for one.
 		"::1", "[::1]", "[::1]:80", "::ffff:127.0.0.1", "fe80::1%1",
 		// A port suffix is set through a check that is fatal outside 0..65535: only 1..65535 gets there.
-		"127.0.0.1:65536", "127.0.0.1:4294978296", "127.0.0.1:-1", "127.0.0.1:0", "127.0.0.1:", "127.0.0.1:80x",
+		"127.0.0.1:65536", "127.0.0.1:4294978296", "127.0.0.1:18446744073709551617", "127.0.0.1:-1", "127.0.0.1:0", "127.0.0.1:", "127.0.0.1:80x",
 		"127.0.0.1: 80", "127.0.0.1:+80", "127.0.0.1:80:81"};
 	for (const char* Address : Rejected)
 	{

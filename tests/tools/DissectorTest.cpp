@@ -126,9 +126,9 @@ TEST(WiresharkDissector, ReadsEveryCommandAndMalformedClassAsTheMonitorDoes)
 		Name.back() = static_cast<char>(std::tolower(static_cast<unsigned char>(Name.back())));
 		Fields += " -e velomar." + Name;
 	}
-	const std::vector<std::string> Lines = Tshark(Capture, Fields, "-o velomar.limits:100,100,50,10,10,20");
+	const std::vector<std::string> Lines = Tshark(Capture, Fields, "-o velomar.limits:100,80,50,10,12,20");
 	ASSERT_EQ(Lines.size(), Payloads.size()) << "tshark read the capture with the dissector";
-	const FGameLimits Limits{{100, 100, 50}, {10, 10, 20}};
+	const FGameLimits Limits{{100, 80, 50}, {10, 12, 20}};
 	for (std::size_t Index = 0; Index < Payloads.size(); ++Index)
 	{
 		const std::vector<std::string> Cells = Split(Lines[Index]);

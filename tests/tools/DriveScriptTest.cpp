@@ -183,7 +183,7 @@ TEST(DriveList, MatchesTheGoldenFile)
 TEST(DriveWave, SendsPacedCommandsAndEndsAtNeutral)
 {
 	TestSupport::FLoopbackReceiver Receiver;
-	const FDriveRun Run = Drive({"wave", "--ip", "127.0.0.1", "--port", std::to_string(Receiver.Port()), "--limits", "100,100,50,10,10,20",
+	const FDriveRun Run = Drive({"wave", "--ip", "127.0.0.1", "--port", std::to_string(Receiver.Port()), "--limits", "100,80,50,10,12,20",
 		"--axis", "move.Z", "--amplitude", "40", "--frequency", "2", "--seconds", "0.4", "--rate", "50"});
 	EXPECT_EQ(Run.ExitCode, 0) << Run.Err;
 	EXPECT_NE(Run.Out.find("motion commands, 0 failed, in"), std::string::npos) << Run.Out;
@@ -214,7 +214,7 @@ TEST(DriveWave, StoppingEarlyEasesBackToNeutral)
 		Stop.store(true);
 	});
 	const auto Start = std::chrono::steady_clock::now();
-	const FDriveRun Run = Drive({"wave", "--ip", "127.0.0.1", "--port", std::to_string(Receiver.Port()), "--limits", "100,100,50,10,10,20",
+	const FDriveRun Run = Drive({"wave", "--ip", "127.0.0.1", "--port", std::to_string(Receiver.Port()), "--limits", "100,80,50,10,12,20",
 									"--axis", "rotate.X", "--amplitude", "8", "--frequency", "0.5", "--seconds", "30", "--rate", "50"},
 		{}, &Stop);
 	Stopper.join();
@@ -236,7 +236,7 @@ TEST(DriveProfile, PlaysRowsAndBrakeChanges)
 	const std::string Path = (Folder.Root() / "ride.csv").string();
 	std::ofstream(Path) << "time,mx,my,mz,rx,ry,rz,brake\n0,0,0,0,0,0,0,1\n0.2,50,0,0,0,0,0,1\n0.4,50,0,0,0,0,0,0\n";
 	const FDriveRun Run = Drive({"profile", Path, "--ip", "127.0.0.1", "--port", std::to_string(Receiver.Port()), "--limits",
-		"100,100,50,10,10,20", "--rate", "50"});
+		"100,80,50,10,12,20", "--rate", "50"});
 	EXPECT_EQ(Run.ExitCode, 0) << Run.Err;
 	const std::vector<std::string> Received = DrainTexts(Receiver);
 	ASSERT_GE(Received.size(), 10u);
@@ -257,7 +257,7 @@ TEST(DriveCue, DryRunsOfTheSampleRecordingsStayInLimitsAndEndAtNeutral)
 	for (const char* Name : {"braking-stop", "lane-change", "bump"})
 	{
 		const std::string Poses = (Folder.Root() / (std::string(Name) + ".csv")).string();
-		const FDriveRun Run = Drive({"cue", std::string(VELOMAR_RECORDINGS_DIR) + "/" + Name + ".csv", "--limits", "100,100,50,10,10,20", "--rate", "100",
+		const FDriveRun Run = Drive({"cue", std::string(VELOMAR_RECORDINGS_DIR) + "/" + Name + ".csv", "--limits", "100,80,50,10,12,20", "--rate", "100",
 			"--dry-run", Poses});
 		ASSERT_EQ(Run.ExitCode, 0) << Name << ": " << Run.Err;
 		std::ifstream File(Poses);
@@ -277,7 +277,7 @@ TEST(DriveCue, DryRunsOfTheSampleRecordingsStayInLimitsAndEndAtNeutral)
 			{
 				std::getline(Cells, Cell, ',');
 				Last[Axis] = std::stod(Cell);
-				const double Limit = std::array<double, 6>{100, 100, 50, 10, 10, 20}[Axis];
+				const double Limit = std::array<double, 6>{100, 80, 50, 10, 12, 20}[Axis];
 				EXPECT_LE(std::abs(Last[Axis]), Limit) << Name << ": " << Line;
 				// The guard's defaults: 100 mm/s and 20 deg/s, at 100 rows a second, plus the rows' rounding.
 				EXPECT_LE(std::abs(Last[Axis] - Previous[Axis]), (Axis < 3 ? 1.0 : 0.2) + 0.002) << Name << ": " << Line;

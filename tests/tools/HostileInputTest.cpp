@@ -141,7 +141,7 @@ namespace
 TEST(HostileInput, EveryRowExitsTruthfullyAndLeavesTheRigAtNeutral)
 {
 	const std::string Deflect = "SetPositionLimit 100,100,50\nSetRotationLimit 10,10,20\nStartUDPSender Rig \"\" 127.0.0.1 PORT\nSetSendData 0,0,40 5,0,0\n";
-	const std::vector<std::string> Wave = {"wave", "--ip", "127.0.0.1", "--port", "PORT", "--limits", "100,100,50,10,10,20", "--axis", "move.Z"};
+	const std::vector<std::string> Wave = {"wave", "--ip", "127.0.0.1", "--port", "PORT", "--limits", "100,80,50,10,12,20", "--axis", "move.Z"};
 	const auto WaveWith = [&Wave](std::vector<std::string> More) {
 		std::vector<std::string> Args = Wave;
 		Args.insert(Args.end(), More.begin(), More.end());
@@ -169,19 +169,19 @@ TEST(HostileInput, EveryRowExitsTruthfullyAndLeavesTheRigAtNeutral)
 		{"wave --amplitude inf", WaveWith({"--amplitude", "inf", "--frequency", "1", "--seconds", "1"}), "", 0, 2, "--amplitude", EReached::Nothing},
 		{"wave --amplitude 1e308", WaveWith({"--amplitude", "1e308", "--frequency", "1", "--seconds", "1"}), "", 0, 2, "--allow-clipping",
 			EReached::Nothing},
-		{"a 7th limit", {"wave", "--ip", "127.0.0.1", "--port", "PORT", "--limits", "100,100,50,10,10,20,30", "--axis", "move.Z", "--amplitude", "1",
+		{"a 7th limit", {"wave", "--ip", "127.0.0.1", "--port", "PORT", "--limits", "100,80,50,10,12,20,30", "--axis", "move.Z", "--amplitude", "1",
 							"--frequency", "1", "--seconds", "1"},
 			"", 0, 2, "--limits takes six numbers", EReached::Nothing},
 		{"a zero limit on the driven axis", {"wave", "--ip", "127.0.0.1", "--port", "PORT", "--limits", "100,100,0,10,10,20", "--axis", "move.Z",
 												"--amplitude", "1", "--frequency", "1", "--seconds", "1"},
 			"", 0, 2, "its limit is 0", EReached::Nothing},
 		{"SIGTERM mid-wave", WaveWith({"--amplitude", "40", "--frequency", "0.5", "--seconds", "30"}), "", SIGTERM, 130, "", EReached::EasedMotion},
-		{"SIGTERM mid-cue", {"cue", std::string(VELOMAR_RECORDINGS_DIR) + "/braking-stop.csv", "--ip", "127.0.0.1", "--port", "PORT", "--limits", "100,100,50,10,10,20"},
+		{"SIGTERM mid-cue", {"cue", std::string(VELOMAR_RECORDINGS_DIR) + "/braking-stop.csv", "--ip", "127.0.0.1", "--port", "PORT", "--limits", "100,80,50,10,12,20"},
 			"", SIGTERM, 130, "", EReached::EasedMotion},
-		{"cue with a bad preset", {"cue", std::string(VELOMAR_RECORDINGS_DIR) + "/bump.csv", "--ip", "127.0.0.1", "--port", "PORT", "--limits", "100,100,50,10,10,20",
+		{"cue with a bad preset", {"cue", std::string(VELOMAR_RECORDINGS_DIR) + "/bump.csv", "--ip", "127.0.0.1", "--port", "PORT", "--limits", "100,80,50,10,12,20",
 									  "--preset", "wild"},
 			"", 0, 2, "gentle, moderate or aggressive", EReached::Nothing},
-		{"cue with a bad recording", {"cue", "SCRIPT", "--ip", "127.0.0.1", "--port", "PORT", "--limits", "100,100,50,10,10,20"}, "0,0,0,9.8,0,0\n", 0, 2,
+		{"cue with a bad recording", {"cue", "SCRIPT", "--ip", "127.0.0.1", "--port", "PORT", "--limits", "100,80,50,10,12,20"}, "0,0,0,9.8,0,0\n", 0, 2,
 			"expected time, force forward", EReached::Nothing},
 	};
 	const TestSupport::FScopedProjectDir Folder;

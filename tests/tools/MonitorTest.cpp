@@ -72,7 +72,7 @@ TEST(Monitor, PlainOutputMatchesTheGoldenFile)
 	FMonitorOptions Options;
 	Options.bPlain = true;
 	TestSupport::ExpectMatchesGolden("monitor-plain.txt", Monitor(Options).Out);
-	Options.Limits = FGameLimits{{100, 100, 50}, {10, 10, 20}};
+	Options.Limits = FGameLimits{{100, 80, 50}, {10, 12, 20}};
 	const FMonitorRun Run = Monitor(Options);
 	TestSupport::ExpectMatchesGolden("monitor-plain-limits.txt", Run.Out);
 	EXPECT_NE(Run.Err.find("velomar-monitor: 8 datagrams (3 motion, 2 stop/run, 3 malformed)"), std::string::npos) << Run.Err;
@@ -164,7 +164,7 @@ TEST(Monitor, AGeometryGivesLegLengthsAndFlagsPosesBeyondReach)
 {
 	FMonitorOptions Options;
 	Options.bJson = true;
-	Options.Limits = FGameLimits{{100, 100, 50}, {10, 10, 20}};
+	Options.Limits = FGameLimits{{100, 80, 50}, {10, 12, 20}};
 	FRigGeometry Rig;
 	Rig.Stroke = 20.0;
 	Options.Geometry = Rig;

@@ -14,7 +14,7 @@ namespace
 {
 	using FClock = FReceiverStats::FClock;
 
-	const FGameLimits Limits{{100, 100, 50}, {10, 10, 20}};
+	const FGameLimits Limits{{100, 80, 50}, {10, 12, 20}};
 	const FClock::time_point Epoch = FClock::time_point() + std::chrono::hours(1);
 
 	// Text must outlive the datagram, as the receiver's buffer does.
@@ -131,10 +131,11 @@ TEST(MonitorView, JsonLinesCarryTheDecodedValues)
 	EXPECT_EQ(Motion["from"], "127.0.0.1:40000");
 	EXPECT_EQ(Motion["bytes"], 36);
 	EXPECT_EQ(Motion["axes"], (nlohmann::json{{"x", 128}, {"y", -256}, {"z", 1024}, {"u", -460}, {"v", 307}, {"w", 0}}));
-	EXPECT_EQ(Motion["move_mm"], (nlohmann::json{-25.0, 12.5, 50.0}));
+	// x carries move.Y (80 mm full scale), y move.X (100 mm); u rotate.Y (12 deg), v rotate.X (10 deg).
+	EXPECT_EQ(Motion["move_mm"], (nlohmann::json{-25.0, 10.0, 50.0}));
 	const nlohmann::json& Rotate = Motion["rotate_deg"];
 	EXPECT_NEAR(Rotate[0].get<double>(), 307 * 10.0 / 1024, 1e-12);
-	EXPECT_NEAR(Rotate[1].get<double>(), -460 * 10.0 / 1024, 1e-12);
+	EXPECT_NEAR(Rotate[1].get<double>(), -460 * 12.0 / 1024, 1e-12);
 	EXPECT_EQ(Rotate[2], 0.0);
 
 	const nlohmann::json Brake = JsonOf(Datagrams[60], 1.0, std::nullopt);

@@ -23,7 +23,7 @@ using namespace Velomar;
 
 namespace
 {
-	const FGameLimits Limits{{100, 100, 50}, {10, 10, 20}};
+	const FGameLimits Limits{{100, 80, 50}, {10, 12, 20}};
 
 	// A TCP connection to 127.0.0.1:Port that asks for the event stream; ReceiveBuffer small
 	// to play a browser that stops reading.
