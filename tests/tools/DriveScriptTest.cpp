@@ -104,11 +104,16 @@ TEST(DriveScript, ArgumentsByPositionOrByPinName)
 
 TEST(DriveScript, BadLinesStopTheRunBeforeThemAndNameTheLine)
 {
+	// One byte over the longest line a script may have.
+	const std::string LongLine = "ZarnUDPSender_SendStr " + std::string(4097 - 22, 'a');
 	const struct
 	{
-		const char* Line;
+		std::string Line;
 		const char* Message;
 	} Cases[] = {
+		{LongLine, "line 2: longer than 4096 bytes"},
+		{"StartUDPSender a b c 2147483648", "line 2: pin RemotePort (int32) cannot take '2147483648'"},
+		{"StartUDPSender a b c -2147483649", "line 2: pin RemotePort (int32) cannot take '-2147483649'"},
 		{"SetSendDta 1,2,3", "line 2: unknown function 'SetSendDta'"},
 		{"setsenddata 1,2,3", "line 2: unknown function 'setsenddata'"},
 		{"SetSendData mov=1,2,3", "line 2: SetSendData has no pin mov"},
@@ -124,8 +129,8 @@ TEST(DriveScript, BadLinesStopTheRunBeforeThemAndNameTheLine)
 	};
 	for (const auto& Case : Cases)
 	{
-		const FDriveRun Run = Drive({"run", "-"}, std::string("CloseUDPSender\n") + Case.Line + "\nZarnUDPSender_SendStr never\n");
-		EXPECT_EQ(Run.ExitCode, 2) << Case.Line;
+		const FDriveRun Run = Drive({"run", "-"}, "CloseUDPSender\n" + Case.Line + "\nZarnUDPSender_SendStr never\n");
+		EXPECT_EQ(Run.ExitCode, 2) << Case.Line.substr(0, 60);
 		EXPECT_NE(Run.Err.find(Case.Message), std::string::npos) << Run.Err;
 		EXPECT_EQ(Run.Out, "") << "the line after the bad one never runs";
 	}
