@@ -59,6 +59,8 @@ TEST_F(AxisCommandTest, NegativeLimitsActLikeTheirMagnitudes)
 
 TEST_F(AxisCommandTest, EachCallSendsOneCommandWithTheLimitsInForce)
 {
+	EXPECT_TRUE(UAxisCommand::SendMotion(FVector(50, 0, 0), FVector::ZeroVector));
+	EXPECT_EQ(NextText(), "x00000y00512z00000u00000v00000w00000") << "the native send is SetSendData's";
 	UAxisCommand::SetSendData(FVector(50, 0, 0), FVector::ZeroVector);
 	UAxisCommand::SetPositionLimit(FVector(200, 100, 100));
 	UAxisCommand::SetSendData(FVector(50, 0, 0), FVector::ZeroVector);
@@ -108,5 +110,6 @@ TEST(AxisCommandWithoutSender, SendsNothingAndReportsNoSenderSocket)
 	TestSupport::FScreenCapture Screen;
 	UAxisCommand::SetSendData(FVector(1, 2, 3), FVector(4, 5, 6));
 	UAxisCommand::SetStopData(true);
-	EXPECT_EQ(Screen.Texts(), (std::vector<std::string>{"No sender socket", "No sender socket"}));
+	EXPECT_FALSE(UAxisCommand::SendMotion(FVector(1, 2, 3), FVector(4, 5, 6))) << "the native send says it failed";
+	EXPECT_EQ(Screen.Texts(), (std::vector<std::string>{"No sender socket", "No sender socket", "No sender socket"}));
 }

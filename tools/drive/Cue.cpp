@@ -1,6 +1,6 @@
 #include "Cue.h"
 
-#include "DriveSession.h"
+#include "AxisCommand.h"
 #include "ExitCodes.h"
 #include "UdpReceiver.h"
 #include "UserText.h"
@@ -113,7 +113,7 @@ namespace Velomar
 	}
 
 	int RunCue(const FSenderOptions& Sender, double RateHz, const FCueOptions& Options, std::ostream& Out, std::ostream& Err,
-		const std::atomic<bool>& Stop, const FDriveSession& Session)
+		const std::atomic<bool>& Stop)
 	{
 		const FProfile Recording = FProfile::Load(Options.RecordingPath, RecordingColumns);
 		if (Options.DryRunPath)
@@ -145,7 +145,7 @@ namespace Velomar
 			}
 			const FPose Pose = Chain.Step(Recording.Sample(Seconds), Seconds - Previous);
 			Previous = Seconds;
-			Failed += SendPose(Pose.Move, Pose.Rotate, Session) ? 0 : 1;
+			Failed += UAxisCommand::SendMotion(Pose.Move, Pose.Rotate) ? 0 : 1;
 			if (bParking && Chain.IsParked())
 			{
 				break;

@@ -28,5 +28,5 @@ namespace Velomar
 	// Returns the exit code, as RunMotion does. The guard eases in at the start and parks at
 	// the end, or as soon as Stop turns true.
 	int RunCue(const FSenderOptions& Sender, double RateHz, const FCueOptions& Options, std::ostream& Out, std::ostream& Err,
-		const std::atomic<bool>& Stop, const FDriveSession& Session);
+		const std::atomic<bool>& Stop);
 }

@@ -139,7 +139,7 @@ namespace Velomar
 			const FSenderOptions Sender = ToSenderOptions(Options);
 			CheckAgainstLimits(Motion, Sender.Limits);
 			RealTimeIfAsked(Options);
-			Result = RunMotion(Sender, Motion, Out, Err, Stop, Session);
+			Result = RunMotion(Sender, Motion, Out, Err, Stop);
 		};
 
 		CLI::App* const Wave = App.add_subcommand("wave", "move one axis in a sine wave");
@@ -180,7 +180,7 @@ namespace Velomar
 			const FDriveSession Session(Err, bErrIsTerminal);
 			const FSenderOptions Sender = ToSenderOptions(CueSender);
 			RealTimeIfAsked(CueSender);
-			Result = RunCue(Sender, CueSender.RateHz, Cueing, Out, Err, Stop, Session);
+			Result = RunCue(Sender, CueSender.RateHz, Cueing, Out, Err, Stop);
 		});
 
 		App.add_subcommand("list", "every node by palette category, with pins and defaults")->callback([&] { PrintPalette(Out); });

@@ -22,7 +22,6 @@ namespace Velomar
 		FDriveSession& operator=(const FDriveSession&) = delete;
 
 		// On-screen messages so far: every failed send shows one, a good one shows none.
-		std::uint64_t ScreenMessageCount() const { return Screen.Count; }
 
 	private:
 		struct FStream

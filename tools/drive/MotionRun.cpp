@@ -1,7 +1,6 @@
 #include "MotionRun.h"
 
 #include "AxisCommand.h"
-#include "DriveSession.h"
 #include "ExitCodes.h"
 #include "Pacing.h"
 #include "StandIn/Utf8.h"
@@ -111,13 +110,6 @@ namespace Velomar
 		return true;
 	}
 
-	bool SendPose(const FVector& Move, const FVector& Rotate, const FDriveSession& Session)
-	{
-		// A send shows a message only when it fails.
-		const std::uint64_t MessagesBefore = Session.ScreenMessageCount();
-		UAxisCommand::SetSendData(Move, Rotate);
-		return Session.ScreenMessageCount() == MessagesBefore;
-	}
 
 	int FinishRun(const FPacer& Pacer, std::uint64_t Failed, FPacer::FClock::time_point Start, double RateHz, bool bStopped, std::ostream& Out,
 		std::ostream& Err)
@@ -139,8 +131,7 @@ namespace Velomar
 		return bStopped ? ExitCode::Interrupted : ExitCode::Done;
 	}
 
-	int RunMotion(const FSenderOptions& Sender, const FMotionRun& Run, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop,
-		const FDriveSession& Session)
+	int RunMotion(const FSenderOptions& Sender, const FMotionRun& Run, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop)
 	{
 		if (!StartSender(Sender, Err))
 		{
@@ -172,7 +163,7 @@ namespace Velomar
 				Brake = Sample.Brake;
 				UAxisCommand::SetStopData(*Brake);
 			}
-			Failed += SendPose(ToEngine(Sample.Move), ToEngine(Sample.Rotate), Session) ? 0 : 1;
+			Failed += UAxisCommand::SendMotion(ToEngine(Sample.Move), ToEngine(Sample.Rotate)) ? 0 : 1;
 			Tick = Pacer.Complete(Tick, FPacer::FClock::now());
 		}
 		// The envelope has already brought the motion to neutral: this is the final command.

@@ -16,7 +16,6 @@
 
 namespace Velomar
 {
-	class FDriveSession;
 
 	struct FSenderOptions
 	{
@@ -43,15 +42,12 @@ namespace Velomar
 
 	// Returns the exit code: done, the work failed (a send failed or the sender would not
 	// start), or interrupted (eased out first).
-	int RunMotion(const FSenderOptions& Sender, const FMotionRun& Run, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop,
-		const FDriveSession& Session);
+	int RunMotion(const FSenderOptions& Sender, const FMotionRun& Run, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop);
 
 	// The limits on the plug-in, as SetPositionLimit and SetRotationLimit take them.
 	void ApplyLimits(const FGameLimits& Limits);
 	// Starts the sender towards Sender and sets its limits; says what to check when it will not start.
 	bool StartSender(const FSenderOptions& Sender, std::ostream& Err);
-	// One motion command; false when it did not go out.
-	bool SendPose(const FVector& Move, const FVector& Rotate, const FDriveSession& Session);
 	// Prints the run's summary and returns its exit code.
 	int FinishRun(const FPacer& Pacer, std::uint64_t Failed, FPacer::FClock::time_point Start, double RateHz, bool bStopped, std::ostream& Out,
 		std::ostream& Err);

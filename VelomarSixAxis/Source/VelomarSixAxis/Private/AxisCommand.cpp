@@ -53,9 +53,14 @@ FVector UAxisCommand::GetRotationLimit()
 
 void UAxisCommand::SetSendData(FVector move, FVector rotate)
 {
-	const VelomarSixAxis::FMotionCommand Command = VelomarSixAxis::BuildMotionCommand(move, rotate, positionLimit, rotationLimit);
+	SendMotion(move, rotate);
+}
+
+bool UAxisCommand::SendMotion(const FVector& Move, const FVector& Rotate)
+{
+	const VelomarSixAxis::FMotionCommand Command = VelomarSixAxis::BuildMotionCommand(Move, Rotate, positionLimit, rotationLimit);
 	// The sender reports a failed send itself; the command is not kept.
-	UUDPSender::ZarnUDPSender_SendByte(Command.Bytes, VelomarSixAxis::MotionCommandLength);
+	return UUDPSender::ZarnUDPSender_SendByte(Command.Bytes, VelomarSixAxis::MotionCommandLength);
 }
 
 void UAxisCommand::SetStopData(bool isStop)

@@ -29,6 +29,10 @@ public:
 	UFUNCTION(BlueprintCallable, Category = "刹车灯是否亮")
 	static void SetStopData(bool isStop);
 
+	// Native only: SetSendData, saying whether the command was sent (a failure is reported
+	// on screen and in the log as for SetSendData).
+	static bool SendMotion(const FVector& Move, const FVector& Rotate);
+
 	// Native only: the limits in force, each component the magnitude that was set.
 	static FVector GetPositionLimit();
 	static FVector GetRotationLimit();
