@@ -5,6 +5,7 @@
 // and the platform at neutral after a park.
 #include "AxisCommand.h"
 #include "GameAxes.h"
+#include "Math/UnrealMathUtility.h"
 #include "SenderFixture.h"
 #include "VelomarMotionGuard.h"
 #include "WireDecoder.h"
@@ -116,7 +117,7 @@ namespace
 	// number above zero, its default otherwise.
 	double InForce(const double Value, const double Default)
 	{
-		return (std::isfinite(Value) && Value > 0.0) ? Value : Default;
+		return (FMath::IsFinite(Value) && Value > 0.0) ? Value : Default;
 	}
 
 	struct FAxisLimits
@@ -166,10 +167,13 @@ namespace
 			FVector Rotate;
 			Guard.Step(FVector(Asked[0], Asked[1], Asked[2]), FVector(Asked[3], Asked[4], Asked[5]), DeltaSeconds, Move, Rotate);
 			const std::array<double, 6> Pose{Move.X, Move.Y, Move.Z, Rotate.X, Rotate.Y, Rotate.Z};
-			const double Counted = (std::isfinite(DeltaSeconds) && DeltaSeconds >= 0.0) ? std::min(DeltaSeconds, FVelomarMotionGuard::MaxStepSeconds) : 0.0;
+			// The engine's bit test, not std::isfinite: under fast math the compiler may take any
+			// value as finite.
+			const bool bGoodTime = FMath::IsFinite(DeltaSeconds) && DeltaSeconds >= 0.0;
+			const double Counted = bGoodTime ? std::min(DeltaSeconds, FVelomarMotionGuard::MaxStepSeconds) : 0.0;
 			for (int Axis = 0; Axis < 6; ++Axis)
 			{
-				RC_ASSERT(std::isfinite(Pose[Axis]));
+				RC_ASSERT(FMath::IsFinite(Pose[Axis]));
 				RC_ASSERT(std::abs(Pose[Axis]) <= Limits[Axis]);
 				const double Moved = Pose[Axis] - LastPose[Axis] * (bLimitsChanged ? Limits[Axis] / LastLimits[Axis] : 1.0);
 				RC_ASSERT(std::abs(Moved) <= Axes.Speed[Axis] * Counted * (1.0 + 1e-9) + 1e-9);

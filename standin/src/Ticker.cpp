@@ -20,6 +20,8 @@ FTSTicker::FDelegateHandle FTSTicker::AddTicker(const TCHAR*, const float InDela
 	return FDelegateHandle(Element);
 }
 
+// By value: the engine's signature.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void FTSTicker::RemoveTicker(const FDelegateHandle Handle)
 {
 	if (const TSharedPtr<FElement> Element = Handle.Pin())

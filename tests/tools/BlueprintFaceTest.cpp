@@ -154,7 +154,7 @@ namespace
 
 	// "UPARAM(ref) FVelomarMotionCue& Cue" -> "ref Cue: FVelomarMotionCue"; "FVector& Move" ->
 	// "out Move: FVector"; "const FVelomarMotionGuard& Guard" and "float DeltaSeconds" as they are.
-	std::string ListedPin(std::string Text)
+	std::string ListedPin(const std::string& Text)
 	{
 		static const std::regex Pin(R"(^(UPARAM\(ref\)\s+)?(const\s+)?(\w+)\s*(&?)\s*(\w+)(\s*=.*)?$)");
 		std::smatch Match;

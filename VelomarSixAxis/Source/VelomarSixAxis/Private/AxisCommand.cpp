@@ -26,8 +26,9 @@ namespace
 			Limit = Magnitudes(Asked);
 			return;
 		}
-		UE_LOG(LogVelomarSixAxis, Warning, TEXT("%s: (%f, %f, %f) has a component that is not a finite number; the limit stays (%f, %f, %f)"),
-			Node, Asked.X, Asked.Y, Asked.Z, Limit.X, Limit.Y, Limit.Z);
+		UE_LOG(LogVelomarSixAxis, Warning,
+			TEXT("%s: (%f, %f, %f) has a component that is not a finite number; the limit stays (%f, %f, %f)"), Node, Asked.X, Asked.Y,
+			Asked.Z, Limit.X, Limit.Y, Limit.Z);
 	}
 }
 

@@ -25,8 +25,8 @@ namespace VelomarMotion
 		return FMath::IsFinite(Value) ? FMath::Clamp(Value, -FMath::Abs(Limit), FMath::Abs(Limit)) : 0.0;
 	}
 
-	double CheckedParameter(const double Value, const double Default, const bool bZeroAllowed, const TCHAR* const Owner, const TCHAR* const Name,
-		const double Maximum)
+	double CheckedParameter(const double Value, const double Default, const bool bZeroAllowed, const TCHAR* const Owner,
+		const TCHAR* const Name, const double Maximum)
 	{
 		if (FMath::IsFinite(Value) && (Value > 0.0 || (bZeroAllowed && Value == 0.0)) && Value <= Maximum)
 		{

@@ -19,7 +19,8 @@ namespace VelomarSixAxis
 	{
 		if (bWatching && bTookOver)
 		{
-			UE_LOG(LogVelomarSixAxis, Log, TEXT("Motion guard: stepped again after the park watch moved the platform; engaging from there"));
+			UE_LOG(
+				LogVelomarSixAxis, Log, TEXT("Motion guard: stepped again after the park watch moved the platform; engaging from there"));
 			InOutGuard = Guard;
 			InOutGuard.Engage();
 			bTookOver = false;

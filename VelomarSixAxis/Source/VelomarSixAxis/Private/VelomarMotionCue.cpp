@@ -34,7 +34,8 @@ namespace
 		Result.TiltFrequency = Check(Asked.TiltFrequency, Defaults.TiltFrequency, false, TEXT("TiltFrequency"));
 		Result.TiltDamping = Check(Asked.TiltDamping, Defaults.TiltDamping, false, TEXT("TiltDamping"));
 		Result.TiltRateLimit = Check(Asked.TiltRateLimit, Defaults.TiltRateLimit, true, TEXT("TiltRateLimit"));
-		Result.TiltAccelerationLimit = Check(Asked.TiltAccelerationLimit, Defaults.TiltAccelerationLimit, true, TEXT("TiltAccelerationLimit"));
+		Result.TiltAccelerationLimit =
+			Check(Asked.TiltAccelerationLimit, Defaults.TiltAccelerationLimit, true, TEXT("TiltAccelerationLimit"));
 		Result.RotationScale = Check(Asked.RotationScale, Defaults.RotationScale, true, TEXT("RotationScale"));
 		Result.RotationFrequency = Check(Asked.RotationFrequency, Defaults.RotationFrequency, false, TEXT("RotationFrequency"));
 		Result.RotationDamping = Check(Asked.RotationDamping, Defaults.RotationDamping, false, TEXT("RotationDamping"));

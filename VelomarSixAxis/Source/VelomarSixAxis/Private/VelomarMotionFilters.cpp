@@ -118,7 +118,8 @@ namespace VelomarMotion
 		// A distance far below what the wire resolves counts as arrived: a step too small to
 		// change Value would otherwise never get there.
 		constexpr double Negligible = 1e-9;
-		const bool bPasses = (Distance >= 0.0 && Next >= Target) || (Distance <= 0.0 && Next <= Target) || FMath::Abs(Distance) <= Negligible;
+		const bool bPasses =
+			(Distance >= 0.0 && Next >= Target) || (Distance <= 0.0 && Next <= Target) || FMath::Abs(Distance) <= Negligible;
 		if (bPasses && FMath::Abs(Landing - Rate) <= StepChange * (1.0 + 1e-9) && Landing >= Lowest && Landing <= Highest)
 		{
 			Rate = Landing;

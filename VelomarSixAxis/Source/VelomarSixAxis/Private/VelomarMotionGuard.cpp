@@ -14,8 +14,8 @@ namespace
 	// A little more time than the peaks need, so that the limiter follows the ease exactly.
 	constexpr double ParkMargin = 1.01;
 
-	FVector CheckedVector(const FVector& Value, const FVector& Default, const TCHAR* const NameX, const TCHAR* const NameY,
-		const TCHAR* const NameZ)
+	FVector CheckedVector(
+		const FVector& Value, const FVector& Default, const TCHAR* const NameX, const TCHAR* const NameY, const TCHAR* const NameZ)
 	{
 		return FVector(CheckedParameter(Value.X, Default.X, false, TEXT("Motion guard"), NameX),
 			CheckedParameter(Value.Y, Default.Y, false, TEXT("Motion guard"), NameY),
@@ -71,16 +71,17 @@ const FVelomarGuardParameters& FVelomarMotionGuard::CheckedParameters()
 	const FVelomarGuardParameters Defaults;
 	Given = Parameters;
 	InUse.MaxSpeed = CheckedVector(Parameters.MaxSpeed, Defaults.MaxSpeed, TEXT("MaxSpeed.X"), TEXT("MaxSpeed.Y"), TEXT("MaxSpeed.Z"));
-	InUse.MaxAcceleration = CheckedVector(
-		Parameters.MaxAcceleration, Defaults.MaxAcceleration, TEXT("MaxAcceleration.X"), TEXT("MaxAcceleration.Y"), TEXT("MaxAcceleration.Z"));
-	InUse.MaxAngularSpeed = CheckedVector(
-		Parameters.MaxAngularSpeed, Defaults.MaxAngularSpeed, TEXT("MaxAngularSpeed.X"), TEXT("MaxAngularSpeed.Y"), TEXT("MaxAngularSpeed.Z"));
+	InUse.MaxAcceleration = CheckedVector(Parameters.MaxAcceleration, Defaults.MaxAcceleration, TEXT("MaxAcceleration.X"),
+		TEXT("MaxAcceleration.Y"), TEXT("MaxAcceleration.Z"));
+	InUse.MaxAngularSpeed = CheckedVector(Parameters.MaxAngularSpeed, Defaults.MaxAngularSpeed, TEXT("MaxAngularSpeed.X"),
+		TEXT("MaxAngularSpeed.Y"), TEXT("MaxAngularSpeed.Z"));
 	InUse.MaxAngularAcceleration = CheckedVector(Parameters.MaxAngularAcceleration, Defaults.MaxAngularAcceleration,
 		TEXT("MaxAngularAcceleration.X"), TEXT("MaxAngularAcceleration.Y"), TEXT("MaxAngularAcceleration.Z"));
 	const double Longest = FVelomarGuardParameters::LongestEaseSeconds;
 	InUse.EngageSeconds =
 		CheckedParameter(Parameters.EngageSeconds, Defaults.EngageSeconds, true, TEXT("Motion guard"), TEXT("EngageSeconds"), Longest);
-	InUse.ParkSeconds = CheckedParameter(Parameters.ParkSeconds, Defaults.ParkSeconds, true, TEXT("Motion guard"), TEXT("ParkSeconds"), Longest);
+	InUse.ParkSeconds =
+		CheckedParameter(Parameters.ParkSeconds, Defaults.ParkSeconds, true, TEXT("Motion guard"), TEXT("ParkSeconds"), Longest);
 	InUse.EmergencyParkSeconds = CheckedParameter(
 		Parameters.EmergencyParkSeconds, Defaults.EmergencyParkSeconds, true, TEXT("Motion guard"), TEXT("EmergencyParkSeconds"), Longest);
 	bParametersChecked = true;

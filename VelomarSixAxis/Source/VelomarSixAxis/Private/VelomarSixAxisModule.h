@@ -8,9 +8,9 @@ class FVelomarSixAxisModule : public IModuleInterface
 {
 public:
 	// Ticks the park watch from the core ticker, which runs whatever world is loaded.
-	virtual void StartupModule() override;
+	void StartupModule() override;
 	// Brings the platform home before the module goes.
-	virtual void ShutdownModule() override;
+	void ShutdownModule() override;
 
 private:
 	FTSTicker::FDelegateHandle ParkWatchTicker;

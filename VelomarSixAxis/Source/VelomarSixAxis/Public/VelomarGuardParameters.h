@@ -39,7 +39,8 @@ struct VELOMARSIXAXIS_API FVelomarGuardParameters
 	UPROPERTY(EditAnywhere, BlueprintReadWrite, Category = "Velomar|Motion Guard")
 	double ParkSeconds = 3.0;
 
-	/** Seconds to ease back to neutral in an emergency; never faster than the speed and acceleration limits allow (0: as fast as they allow). */
+	/** Seconds to ease back to neutral in an emergency; never faster than the speed and acceleration limits allow (0: as fast as they
+	 * allow). */
 	UPROPERTY(EditAnywhere, BlueprintReadWrite, Category = "Velomar|Motion Guard")
 	double EmergencyParkSeconds = 1.0;
 };

@@ -46,7 +46,8 @@ public:
 	UFUNCTION(BlueprintCallable, Category = "Velomar|Motion Cueing")
 	static void ResetCue(UPARAM(ref) FVelomarMotionCue& Cue);
 
-	/** The safe pose for this tick: within the limits, limited in speed and acceleration, eased in and out, a bad number held. Should its ticks stop for half a second, the plug-in parks the platform itself. */
+	/** The safe pose for this tick: within the limits, limited in speed and acceleration, eased in and out, a bad number held. Should its
+	 * ticks stop for half a second, the plug-in parks the platform itself. */
 	UFUNCTION(BlueprintCallable, Category = "Velomar|Motion Guard")
 	static void GuardMotion(
 		UPARAM(ref) FVelomarMotionGuard& Guard, FVector Move, FVector Rotate, float DeltaSeconds, FVector& SafeMove, FVector& SafeRotate);

@@ -53,26 +53,26 @@ private:
 	void ParkingTargets(double (&Targets)[6], double (&Rates)[6]);
 	void EngagedTargets(double Delta, double (&Targets)[6], double (&Rates)[6]);
 
-	EVelomarGuardState State = EVelomarGuardState::Parked;
 	// The parameters as given, to notice a change, and as used (a bad value replaced).
 	FVelomarGuardParameters Given;
 	FVelomarGuardParameters InUse;
-	bool bParametersChecked = false;
+	VelomarMotion::FRateLimiter Axes[6];
 	double Elapsed = 0.0;
 	double ParkAsked = 0.0;
 	double ParkDuration = 0.0;
-	// A park asked for while moving first brakes to a stop at the guard's acceleration; the
-	// quintic then starts from rest at ParkFrom.
-	bool bParkBraking = false;
+	// Where the park's quintic starts from rest.
 	double ParkFrom[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
 	double LastGood[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-	// Each axis's target of the last step, for how fast the target moves; none yet just after
-	// engaging.
+	// Each axis's target of the last step, for how fast the target moves.
 	double LastTarget[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-	bool bHasLastTarget = false;
 	// The limits of the last step, to notice a change.
 	double LastLimits[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-	bool bHasLimits = false;
-	VelomarMotion::FRateLimiter Axes[6];
 	int32 RejectedInputs = 0;
+	EVelomarGuardState State = EVelomarGuardState::Parked;
+	bool bParametersChecked = false;
+	// A park asked for while moving first brakes to a stop at the guard's acceleration.
+	bool bParkBraking = false;
+	// None yet just after engaging, or after a limit changed.
+	bool bHasLastTarget = false;
+	bool bHasLimits = false;
 };
