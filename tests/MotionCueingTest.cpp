@@ -1,6 +1,7 @@
 // Motion cueing and the motion guard against numbers derived from the filters' own formulas;
 // tolerances come from the 500 Hz internal rate (one period is 2 ms).
 #include "AxisCommand.h"
+#include "RestingGuard.h"
 #include "ScopedLimits.h"
 #include "SenderFixture.h"
 #include "VelomarMotion.h"
@@ -276,30 +277,13 @@ TEST(MotionGuard, AStepArrivesInTheTimeItsLimitsAllowWithoutOvershoot)
 	EXPECT_NEAR(Arrived, 1.1, Tick + 1e-9);
 }
 
-namespace
-{
-	// Engaged at once and brought to rest at Z mm on move.Z, with the guard's own limits.
-	void BringToRest(FVelomarMotionGuard& Guard, const double Z)
-	{
-		Guard.Parameters.EngageSeconds = 0.0;
-		Guard.Engage();
-		FVector Move;
-		FVector Rotate;
-		for (int Step = 0; Step < 2000; ++Step)
-		{
-			Guard.Step(FVector(0.0, 0.0, Z), FVector(0.0, 0.0, 0.0), 0.002, Move, Rotate);
-		}
-		ASSERT_DOUBLE_EQ(Move.Z, Z);
-	}
-}
-
 TEST(MotionGuard, ParkingFollowsTheQuinticProfile)
 {
 	const FWideLimits Limits;
 	FVelomarMotionGuard Guard;
 	Guard.Parameters.MaxSpeed = FVector(1000.0, 1000.0, 1000.0);
 	Guard.Parameters.MaxAcceleration = FVector(1e6, 1e6, 1e6);
-	ASSERT_NO_FATAL_FAILURE(BringToRest(Guard, 100.0));
+	ASSERT_NO_FATAL_FAILURE(TestSupport::BringToRest(Guard, 100.0));
 	FVector Move(0.0, 0.0, 100.0);
 	FVector Rotate;
 	Guard.Parameters.ParkSeconds = 3.0;
@@ -331,7 +315,7 @@ TEST(MotionGuard, EngagingDuringAParkCarriesOnFromTheParksSpeed)
 {
 	const FWideLimits Limits;
 	FVelomarMotionGuard Guard;
-	ASSERT_NO_FATAL_FAILURE(BringToRest(Guard, 100.0));
+	ASSERT_NO_FATAL_FAILURE(TestSupport::BringToRest(Guard, 100.0));
 	FVector Move(0.0, 0.0, 100.0);
 	FVector Rotate;
 	Guard.Parameters.ParkSeconds = 3.0;
@@ -366,7 +350,7 @@ TEST(MotionGuard, ParkingFromFullSpeedBrakesFirst)
 {
 	const FWideLimits Limits;
 	FVelomarMotionGuard Guard;
-	ASSERT_NO_FATAL_FAILURE(BringToRest(Guard, 0.0));
+	ASSERT_NO_FATAL_FAILURE(TestSupport::BringToRest(Guard, 0.0));
 	const double Tick = 0.001;
 	FVector Move;
 	FVector Rotate;

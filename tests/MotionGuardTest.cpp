@@ -3,6 +3,7 @@
 // after its parameters change under it.
 #include "AxisCommand.h"
 #include "GameAxes.h"
+#include "RestingGuard.h"
 #include "ScopedLimits.h"
 #include "SenderFixture.h"
 #include "VelomarMotionGuard.h"
@@ -20,22 +21,6 @@ namespace
 {
 	constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 	constexpr double Infinity = std::numeric_limits<double>::infinity();
-
-	// Engaged at once and resting at Z on move.Z.
-	void RestAt(FVelomarMotionGuard& Guard, const double Z)
-	{
-		const double Engage = Guard.Parameters.EngageSeconds;
-		Guard.Parameters.EngageSeconds = 0.0;
-		Guard.Engage();
-		FVector Move;
-		FVector Rotate;
-		for (int Step = 0; Step < 5000; ++Step)
-		{
-			Guard.Step(FVector(0.0, 0.0, Z), FVector(0.0, 0.0, 0.0), 0.002, Move, Rotate);
-		}
-		Guard.Parameters.EngageSeconds = Engage;
-		ASSERT_DOUBLE_EQ(Move.Z, Z);
-	}
 
 	// move.Z at every Tick from now until the guard is parked (at most a minute).
 	std::vector<double> ParkPath(FVelomarMotionGuard& Guard, const double Tick)
@@ -160,7 +145,7 @@ TEST(MotionGuard, AParkTakesAtLeastTheTimeTheLimitsNeed)
 	{
 		FVelomarMotionGuard Guard;
 		Guard.Parameters.ParkSeconds = Case.ParkSeconds;
-		ASSERT_NO_FATAL_FAILURE(RestAt(Guard, 100.0)) << Case.Name;
+		ASSERT_NO_FATAL_FAILURE(TestSupport::BringToRest(Guard, 100.0)) << Case.Name;
 		Case.bEmergency ? Guard.EmergencyPark() : Guard.Park();
 		const double Tick = 0.001;
 		const std::vector<double> Path = ParkPath(Guard, Tick);
@@ -178,7 +163,7 @@ TEST(MotionGuard, AParameterLoweredMidMoveNeverCarriesAnAxisBeyondItsLimit)
 {
 	const TestSupport::FScopedLimits Limits(FVector(100.0, 100.0, 100.0), FVector(10.0, 10.0, 20.0));
 	FVelomarMotionGuard Guard;
-	ASSERT_NO_FATAL_FAILURE(RestAt(Guard, -100.0));
+	ASSERT_NO_FATAL_FAILURE(TestSupport::BringToRest(Guard, -100.0));
 	FVector Move;
 	FVector Rotate;
 	double Highest = -100.0;
