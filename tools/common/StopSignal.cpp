@@ -19,7 +19,9 @@ namespace Velomar
 
 	const std::atomic<bool>& InstallStopSignals()
 	{
-		for (const int Signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+		// SIGQUIT, SIGUSR1, SIGUSR2 and SIGALRM would otherwise end the process with the
+		// platform wherever it was.
+		for (const int Signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM})
 		{
 			std::signal(Signal, RequestStop);
 		}

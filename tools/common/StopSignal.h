@@ -1,5 +1,6 @@
-// Ctrl-C, SIGTERM, SIGHUP (the terminal went away) and SIGPIPE (the reader of our output went
-// away) ask a tool to stop cleanly: summary printed, platform eased to neutral.
+// Ctrl-C, SIGTERM, SIGHUP (the terminal went away), SIGPIPE (the reader of our output went
+// away), SIGQUIT (Ctrl-\), SIGUSR1, SIGUSR2 and SIGALRM ask a tool to stop cleanly: summary
+// printed, platform eased to neutral.
 #pragma once
 
 #include <atomic>
