@@ -296,3 +296,46 @@ TEST(DriveCue, DryRunsOfTheSampleRecordingsStayInLimitsAndEndAtNeutral)
 		EXPECT_EQ(Last, (std::array<double, 6>{})) << Name << " did not end at neutral";
 	}
 }
+
+// A profile that steps from one end of move.X to the other between two rows at the same time,
+// and a wave far beyond the limits with clipping allowed: the guard spreads each over time.
+// No datagram moves further than the guard's 50 mm/s allows in its longest counted tick,
+// 0.1 s: 5 mm of 100, 52 counts, against the 2048 of the step itself.
+TEST(DriveMotion, EveryMotionGoesThroughTheGuard)
+{
+	const TestSupport::FScopedProjectDir Folder;
+	const std::string Path = (Folder.Root() / "step.csv").string();
+	std::ofstream(Path) << "time,mx,my,mz,rx,ry,rz\n0,-100,0,0,0,0,0\n0.5,-100,0,0,0,0,0\n0.5,100,0,0,0,0,0\n1.5,100,0,0,0,0,0\n";
+	const struct
+	{
+		const char* Name;
+		std::vector<std::string> Args;
+	} Runs[] = {
+		{"a step in a profile", {"profile", Path, "--allow-clipping"}},
+		{"a wave of 1e308 mm", {"wave", "--axis", "move.X", "--amplitude", "1e308", "--frequency", "1", "--seconds", "2", "--allow-clipping"}},
+	};
+	for (const auto& Run : Runs)
+	{
+		TestSupport::FLoopbackReceiver Receiver;
+		std::vector<std::string> Args = Run.Args;
+		const std::vector<std::string> Sending{"--ip", "127.0.0.1", "--port", std::to_string(Receiver.Port()), "--limits", "100,80,50,10,12,20",
+			"--rate", "50", "--guard-speed", "50"};
+		Args.insert(Args.end(), Sending.begin(), Sending.end());
+		const FDriveRun Drove = Drive(Args);
+		EXPECT_EQ(Drove.ExitCode, 0) << Run.Name << ": " << Drove.Err;
+		const std::vector<std::string> Received = DrainTexts(Receiver);
+		ASSERT_GE(Received.size(), 10u) << Run.Name;
+		int Last = 0;
+		int Farthest = 0;
+		for (const std::string& Command : Received)
+		{
+			const int Y = std::stoi(Command.substr(7, 5)) * (Command[6] == '-' ? -1 : 1);
+			EXPECT_LE(std::abs(Y - Last), 52) << Run.Name << ": " << Command;
+			Farthest = std::max(Farthest, std::abs(Y));
+			Last = Y;
+		}
+		EXPECT_GT(Farthest, 100) << Run.Name << ": it moved";
+		EXPECT_EQ(Received.back(), Neutral) << Run.Name;
+	}
+	EXPECT_EQ(Drive({"profile", Path, "--limits", "100,80,50,10,12,20", "--guard-speed", "0"}).ExitCode, 2) << "a guard that cannot move";
+}

@@ -50,9 +50,10 @@ namespace Velomar
 		class FCueChain
 		{
 		public:
-			explicit FCueChain(const std::string& Preset)
+			FCueChain(const std::string& Preset, const FVelomarGuardParameters& Limits)
 			{
 				Cue.Parameters = PresetParameters(Preset);
+				Guard.Parameters = Limits;
 				Guard.Engage();
 			}
 
@@ -75,11 +76,12 @@ namespace Velomar
 			FVelomarMotionGuard Guard;
 		};
 
-		int DryRun(const FProfile& Recording, const FCueOptions& Options, double RateHz, std::ostream& Out, std::ostream& Err)
+		int DryRun(const FProfile& Recording, const FCueOptions& Options, const FVelomarGuardParameters& Guard, double RateHz, std::ostream& Out,
+			std::ostream& Err)
 		{
 			std::ofstream File(*Options.DryRunPath, std::ios::trunc);
 			File << "time_s,move_x_mm,move_y_mm,move_z_mm,rotate_x_deg,rotate_y_deg,rotate_z_deg\n";
-			FCueChain Chain(Options.Preset);
+			FCueChain Chain(Options.Preset, Guard);
 			const double Tick = 1.0 / RateHz;
 			std::uint64_t Rows = 0;
 			bool bParking = false;
@@ -119,13 +121,13 @@ namespace Velomar
 		if (Options.DryRunPath)
 		{
 			ApplyLimits(Sender.Limits);
-			return DryRun(Recording, Options, RateHz, Out, Err);
+			return DryRun(Recording, Options, Sender.Guard, RateHz, Out, Err);
 		}
 		if (!StartSender(Sender, Err))
 		{
 			return ExitCode::WorkFailed;
 		}
-		FCueChain Chain(Options.Preset);
+		FCueChain Chain(Options.Preset, Sender.Guard);
 		const FPacer::FClock::time_point Start = FPacer::FClock::now();
 		FPacer Pacer(Start, RateHz);
 		std::uint64_t Failed = 0;

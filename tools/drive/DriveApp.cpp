@@ -73,6 +73,11 @@ namespace Velomar
 			double RateHz = 50.0;
 			bool bAllowClipping = false;
 			bool bRealTime = false;
+			// The motion guard's limits, the same on each axis of a kind.
+			double GuardSpeed = FVelomarGuardParameters().MaxSpeed.X;
+			double GuardAcceleration = FVelomarGuardParameters().MaxAcceleration.X;
+			double GuardAngularSpeed = FVelomarGuardParameters().MaxAngularSpeed.X;
+			double GuardAngularAcceleration = FVelomarGuardParameters().MaxAngularAcceleration.X;
 		};
 
 		void AddSenderOptions(CLI::App& Command, FMotionCommandOptions& Options)
@@ -84,6 +89,14 @@ namespace Velomar
 			Command.add_option("--rate", Options.RateHz, "commands per second, 1 to 1000")->capture_default_str()->check(FiniteNumber())->check(CLI::Range(1.0, 1000.0));
 			Command.add_flag("--allow-clipping", Options.bAllowClipping, "hold motion beyond a limit at the limit instead of refusing it");
 			Command.add_flag("--realtime", Options.bRealTime, "pace under SCHED_FIFO with a 1 microsecond timer slack, where permitted");
+			const auto AddGuardOption = [&Command](const char* Name, double& Value, const char* What) {
+				Command.add_option(Name, Value, What)->capture_default_str()->check(FiniteNumber())->check(CLI::PositiveNumber);
+			};
+			AddGuardOption("--guard-speed", Options.GuardSpeed, "the motion guard's fastest movement of each move axis, mm/s");
+			AddGuardOption("--guard-acceleration", Options.GuardAcceleration, "the guard's largest change of a move axis's speed, mm/s^2");
+			AddGuardOption("--guard-angular-speed", Options.GuardAngularSpeed, "the guard's fastest turn of each rotate axis, deg/s");
+			AddGuardOption(
+				"--guard-angular-acceleration", Options.GuardAngularAcceleration, "the guard's largest change of a rotate axis's speed, deg/s^2");
 		}
 
 		FSenderOptions ToSenderOptions(const FMotionCommandOptions& Options)
@@ -93,7 +106,13 @@ namespace Velomar
 			{
 				throw FUserError("--limits takes six numbers PX,PY,PZ,RX,RY,RZ, for example 100,100,50,10,10,20");
 			}
-			return FSenderOptions{Options.Ip, Options.Port, Options.IPConfig, *Limits};
+			FSenderOptions Sender{Options.Ip, Options.Port, Options.IPConfig, *Limits, {}};
+			Sender.Guard.MaxSpeed = FVector(Options.GuardSpeed, Options.GuardSpeed, Options.GuardSpeed);
+			Sender.Guard.MaxAcceleration = FVector(Options.GuardAcceleration, Options.GuardAcceleration, Options.GuardAcceleration);
+			Sender.Guard.MaxAngularSpeed = FVector(Options.GuardAngularSpeed, Options.GuardAngularSpeed, Options.GuardAngularSpeed);
+			Sender.Guard.MaxAngularAcceleration =
+				FVector(Options.GuardAngularAcceleration, Options.GuardAngularAcceleration, Options.GuardAngularAcceleration);
+			return Sender;
 		}
 	}
 

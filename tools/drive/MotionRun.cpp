@@ -6,6 +6,7 @@
 #include "StandIn/Utf8.h"
 #include "UDPSender.h"
 #include "UdpReceiver.h"
+#include "VelomarMotionGuard.h"
 
 #include <fmt/format.h>
 
@@ -144,7 +145,25 @@ namespace Velomar
 		std::optional<bool> Brake;
 		std::uint64_t Failed = 0;
 		double End = Run.Duration;
-		for (std::uint64_t Tick = 0;;)
+		// Every pose goes through the plug-in's guard, stepped by the time that really passed:
+		// a stalled process, a profile's step or a wave too fast for the rig never jumps it.
+		FVelomarMotionGuard Guard;
+		Guard.Parameters = Sender.Guard;
+		// The envelope eases in and out; the guard's park only takes up what it lags behind.
+		Guard.Parameters.EngageSeconds = 0.0;
+		Guard.Parameters.ParkSeconds = 0.0;
+		Guard.Engage();
+		FPacer::FClock::time_point Previous = Start;
+		const auto SendGuarded = [&](const FVector& Move, const FVector& Rotate) {
+			const FPacer::FClock::time_point Now = FPacer::FClock::now();
+			FVector SafeMove;
+			FVector SafeRotate;
+			Guard.Step(Move, Rotate, std::chrono::duration<double>(Now - Previous).count(), SafeMove, SafeRotate);
+			Previous = Now;
+			Failed += UAxisCommand::SendMotion(SafeMove, SafeRotate) ? 0 : 1;
+		};
+		std::uint64_t Tick = 0;
+		for (;;)
 		{
 			std::this_thread::sleep_until(Pacer.Deadline(Tick));
 			const double Seconds = Pacer.TickSeconds(Tick);
@@ -163,10 +182,17 @@ namespace Velomar
 				Brake = Sample.Brake;
 				UAxisCommand::SetStopData(*Brake);
 			}
-			Failed += UAxisCommand::SendMotion(ToEngine(Sample.Move), ToEngine(Sample.Rotate)) ? 0 : 1;
+			SendGuarded(ToEngine(Sample.Move), ToEngine(Sample.Rotate));
 			Tick = Pacer.Complete(Tick, FPacer::FClock::now());
 		}
-		// The envelope has already brought the motion to neutral: this is the final command.
+		// However the motion ended, the guard brings the platform home from what was sent.
+		Guard.Park();
+		while (Guard.GetState() != EVelomarGuardState::Parked)
+		{
+			std::this_thread::sleep_until(Pacer.Deadline(Tick));
+			SendGuarded(FVector(0.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0));
+			Tick = Pacer.Complete(Tick, FPacer::FClock::now());
+		}
 		EaseToNeutralAndClose(FPose());
 		return FinishRun(Pacer, Failed, Start, Run.RateHz, StopAt.has_value(), Out, Err);
 	}

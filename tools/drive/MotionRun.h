@@ -7,6 +7,7 @@
 #include "GameAxes.h"
 #include "Motion.h"
 #include "Pacing.h"
+#include "VelomarGuardParameters.h"
 
 #include <atomic>
 #include <cstdint>
@@ -23,6 +24,8 @@ namespace Velomar
 		int RemotePort = Blueprint::DefaultRemotePort;
 		std::string IPConfig;
 		FGameLimits Limits;
+		// The plug-in's motion guard, through which every motion the driver sends goes.
+		FVelomarGuardParameters Guard;
 	};
 
 	struct FMotionRun
