@@ -50,6 +50,14 @@ namespace Velomar
 		Address.sin_family = AF_INET;
 		Address.sin_port = htons(Listen.Port);
 		::inet_pton(AF_INET, Listen.Address.c_str(), &Address.sin_addr);
+		// The kernel's default holds about 2 ms of a 100 kHz flood: a short stall of the
+		// process would lose datagrams. Beyond the system's ceiling where permitted (root or
+		// CAP_NET_ADMIN), within it otherwise.
+		constexpr int ReceiveBufferBytes = 4 << 20;
+		if (::setsockopt(Descriptor, SOL_SOCKET, SO_RCVBUFFORCE, &ReceiveBufferBytes, sizeof(ReceiveBufferBytes)) != 0)
+		{
+			::setsockopt(Descriptor, SOL_SOCKET, SO_RCVBUF, &ReceiveBufferBytes, sizeof(ReceiveBufferBytes));
+		}
 		if (::bind(Descriptor, reinterpret_cast<const sockaddr*>(&Address), sizeof(Address)) != 0)
 		{
 			const int Error = errno;

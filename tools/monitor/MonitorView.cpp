@@ -183,11 +183,16 @@ namespace Velomar
 		}
 		if (!Decoded.Reason.empty())
 		{
-			// A CSV field in double quotes; the reason's own quotes become single ones.
+			// A CSV field in double quotes, its own quotes doubled (RFC 4180), so that a
+			// spreadsheet reads back the reason as the monitor printed it.
 			Out.push_back('"');
 			for (const char Character : Decoded.Reason)
 			{
-				Out.push_back(Character == '"' ? '\'' : Character);
+				if (Character == '"')
+				{
+					Out.push_back('"');
+				}
+				Out.push_back(Character);
 			}
 			Out.push_back('"');
 		}
