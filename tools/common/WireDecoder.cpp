@@ -44,7 +44,7 @@ namespace Velomar
 			}
 			if (Magnitude > FullScale)
 			{
-				return Name() + ": " + std::to_string(Magnitude) + " is beyond full scale 1024";
+				return Name() + ": " + std::to_string(Magnitude) + " is beyond full scale " + std::to_string(FullScale);
 			}
 			if (Field[1] == '-' && Magnitude == 0)
 			{
@@ -72,7 +72,8 @@ namespace Velomar
 		}
 		if (Payload.size() != MotionCommandBytes)
 		{
-			return Malformed(std::to_string(Payload.size()) + " bytes: a motion command has 36, a brake command is \"stop\" or \"run\"");
+			return Malformed(std::to_string(Payload.size()) + " bytes: a motion command has " + std::to_string(MotionCommandBytes)
+				+ ", a brake command is \"stop\" or \"run\"");
 		}
 		FDecodedDatagram Decoded{EDatagramKind::Motion, {}, {}};
 		for (std::size_t Axis = 0; Axis < AxisLetters.size(); ++Axis)

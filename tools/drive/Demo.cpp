@@ -2,6 +2,7 @@
 
 #include "AxisCommand.h"
 #include "DriveSession.h"
+#include "ExitCodes.h"
 #include "GameAxes.h"
 #include "MotionRun.h"
 #include "UDPSender.h"
@@ -153,10 +154,13 @@ namespace Velomar
 		if (!UUDPSender::StartUDPSender(TEXT("velomar-demo"), FString(), TEXT("127.0.0.1"), Demo.Port()))
 		{
 			Err << "velomar-drive: the sender did not start towards the demo receiver\n";
-			return 1;
+			return ExitCode::WorkFailed;
 		}
 		ApplyLimits(DemoLimits);
-		Out << "limits: position (100, 100, 50) mm, rotation (10, 10, 20) deg\n\n";
+		const FVector3& Position = DemoLimits.Position;
+		const FVector3& Rotation = DemoLimits.Rotation;
+		Out << fmt::format("limits: position ({}, {}, {}) mm, rotation ({}, {}, {}) deg\n\n", Position.X, Position.Y, Position.Z, Rotation.X,
+			Rotation.Y, Rotation.Z);
 		Out << "  asked    value         received on the wire -> decoded     check\n";
 
 		constexpr int SweepFrames = 25;
@@ -185,6 +189,6 @@ namespace Velomar
 		Out << "\nVERDICT: " << (bPass ? "PASS" : "FAIL") << " - " << Tally.Matched << " of " << Tally.Sent
 			<< " commands arrived as asked (" << Tally.Lost << " lost, " << Tally.Wrong << " wrong); every axis and the brake "
 			<< (bPass ? "reach the controller the way the game meant them" : "need a look") << "\n";
-		return bPass ? 0 : 1;
+		return bPass ? ExitCode::Done : ExitCode::WorkFailed;
 	}
 }

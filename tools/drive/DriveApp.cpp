@@ -170,7 +170,7 @@ namespace Velomar
 			[](const std::string& Axis) { return IsWaveAxis(Axis) ? std::string() : "the axis is one of move.X .. rotate.Z"; });
 		Wave->add_option("--amplitude", WaveShape.Amplitude, "peak value, mm or deg")->required()->check(FiniteNumber());
 		Wave->add_option("--frequency", WaveShape.FrequencyHz, "Hz, 0 to 100")->required()->check(FiniteNumber())->check(CLI::Range(0.0, 100.0));
-		Wave->add_option("--seconds", WaveSeconds, "how long, up to a day")->required()->check(FiniteNumber())->check(CLI::Range(0.001, 86400.0));
+		Wave->add_option("--seconds", WaveSeconds, "how long, up to a day")->required()->check(FiniteNumber())->check(CLI::Range(0.001, LongestSeconds));
 		Wave->callback([&] {
 			Drive(WaveOptions, FMotionRun{[&](double T) { return WaveShape.Sample(T); }, WaveSeconds, WaveOptions.RateHz, WaveShape.Peak(),
 								   WaveOptions.bAllowClipping});

@@ -22,8 +22,6 @@ namespace Velomar
 		// Longer lines are refused unread: no script line needs more, and a runaway file must not
 		// take the machine's memory before it is refused.
 		constexpr std::size_t MaxLineBytes = 4096;
-		// A day: long enough for any soak, short enough that the duration cannot overflow.
-		constexpr double MaxSleepSeconds = 86400.0;
 
 		// One line, or nothing at the end; throws for a line beyond MaxLineBytes.
 		std::optional<std::string> ReadBoundedLine(std::istream& In, int LineNumber)
@@ -149,9 +147,9 @@ namespace Velomar
 		FStatement ParseSleep(const std::vector<FToken>& Tokens, const std::string& Where)
 		{
 			const std::optional<double> Seconds = Tokens.size() == 2 ? ParseNumber(Tokens[1].Text) : std::nullopt;
-			if (!Seconds || *Seconds < 0.0 || *Seconds > MaxSleepSeconds || Tokens[1].PinName)
+			if (!Seconds || *Seconds < 0.0 || *Seconds > LongestSeconds || Tokens[1].PinName)
 			{
-				throw FUserError(Where + ": Sleep takes one number of seconds from 0 to 86400, for example Sleep 0.5");
+				throw FUserError(fmt::format("{}: Sleep takes one number of seconds from 0 to {}, for example Sleep 0.5", Where, LongestSeconds));
 			}
 			return FSleepStatement{*Seconds};
 		}

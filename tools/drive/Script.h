@@ -14,6 +14,10 @@
 
 namespace Velomar
 {
+	// A day: the longest Sleep or wave, long enough for any soak, short enough that a duration
+	// cannot overflow.
+	inline constexpr double LongestSeconds = 86400.0;
+
 	struct FCallStatement
 	{
 		const FBlueprintFunction* Function;
