@@ -134,6 +134,13 @@ TEST(DriveScript, BadLinesStopTheRunBeforeThemAndNameTheLine)
 		EXPECT_NE(Run.Err.find(Case.Message), std::string::npos) << Run.Err;
 		EXPECT_EQ(Run.Out, "") << "the line after the bad one never runs";
 	}
+	// The ends of int32 themselves are numbers a pin takes: the plug-in, not the script, refuses them as ports.
+	for (const char* Port : {"-2147483648", "2147483647"})
+	{
+		const FDriveRun Run = Drive({"run", "-"}, std::string("StartUDPSender Rig \"\" 127.0.0.1 ") + Port + "\n");
+		EXPECT_EQ(Run.ExitCode, 1) << Port << ": " << Run.Err;
+		EXPECT_EQ(Run.Err.find("cannot take"), std::string::npos) << Port << ": " << Run.Err;
+	}
 }
 
 TEST(DriveScript, OutputContract)

@@ -6,6 +6,7 @@
 local velomar = Proto("velomar", "Velomar six-axis motion platform")
 
 local full_scale = 1024
+local motion_command_bytes = 36
 local letters = { "x", "y", "z", "u", "v", "w" }
 -- The game input each wire field carries, and which of the six limits scales it.
 local inputs = {
@@ -79,7 +80,7 @@ local function check_field(bytes, offset, letter)
         magnitude = magnitude * 10 + (digit - string.byte("0"))
     end
     if magnitude > full_scale then
-        return nil, name .. ": " .. magnitude .. " is beyond full scale 1024"
+        return nil, name .. ": " .. magnitude .. " is beyond full scale " .. full_scale
     end
     if sign == string.byte("-") and magnitude == 0 then
         return nil, name .. ": negative zero \"-0000\" (zero is written \"00000\")"
@@ -109,8 +110,9 @@ function velomar.dissector(buffer, pinfo, root)
         malformed(tree, pinfo, buffer(), "empty datagram")
         return length
     end
-    if length ~= 36 then
-        malformed(tree, pinfo, buffer(), length .. " bytes: a motion command has 36, a brake command is \"stop\" or \"run\"")
+    if length ~= motion_command_bytes then
+        malformed(tree, pinfo, buffer(), length .. " bytes: a motion command has " .. motion_command_bytes
+            .. ", a brake command is \"stop\" or \"run\"")
         return length
     end
     local values = {}
