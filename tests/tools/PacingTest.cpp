@@ -65,3 +65,19 @@ TEST(Pacer, LatenessPercentilesComeFromEveryTick)
 	EXPECT_NEAR(Pacer.WorstLatenessMilliseconds(), 0.9, 1e-9);
 	EXPECT_EQ(Pacer.SkippedCount(), 0u);
 }
+
+// A percentile between two ticks takes the later one (nearest rank, rounded up): of ten
+// ticks 0.1 to 1.0 ms late, the 95th percentile is the tenth, not the ninth.
+TEST(Pacer, APercentileBetweenTwoTicksTakesTheLaterOne)
+{
+	const FPacer::FClock::time_point Start{};
+	FPacer Pacer(Start, 1000.0);
+	std::uint64_t Tick = 0;
+	for (int Sent = 1; Sent <= 10; ++Sent)
+	{
+		Tick = Pacer.Complete(Tick, Pacer.Deadline(Tick) + std::chrono::microseconds(100 * Sent));
+	}
+	EXPECT_NEAR(Pacer.LatenessPercentileMilliseconds(0.95), 1.0, 1e-9);
+	EXPECT_NEAR(Pacer.LatenessPercentileMilliseconds(0.5), 0.5, 1e-9);
+	EXPECT_NEAR(Pacer.LatenessPercentileMilliseconds(0.05), 0.1, 1e-9);
+}
