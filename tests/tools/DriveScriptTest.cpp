@@ -346,3 +346,32 @@ TEST(DriveMotion, EveryMotionGoesThroughTheGuard)
 	}
 	EXPECT_EQ(Drive({"profile", Path, "--limits", "100,80,50,10,12,20", "--guard-speed", "0"}).ExitCode, 2) << "a guard that cannot move";
 }
+
+// However a script ends with the platform deflected, the ease to neutral starts from what was
+// sent (the pose held at its limit, not the pose asked beyond it), leaves and arrives with no
+// speed, and is never steeper than a smooth step over a second at 50 commands: 1.5 / 50 of
+// the stroke, 31 counts of 1024.
+TEST(DriveScript, TheEndingEaseStartsFromWhatWasSentAndIsFlatAtBothEnds)
+{
+	TestSupport::FLoopbackReceiver Receiver;
+	const std::string Script = "StartUDPSender Rig \"\" 127.0.0.1 " + std::to_string(Receiver.Port())
+		+ "\nSetPositionLimit 100,80,50\nSetRotationLimit 10,12,20\nSetSendData 150,0,0 0,0,0\n";
+	const FDriveRun Run = Drive({"run", "-"}, Script);
+	EXPECT_EQ(Run.ExitCode, 0) << Run.Err;
+	const std::vector<std::string> Received = DrainTexts(Receiver);
+	ASSERT_GE(Received.size(), 10u);
+	std::vector<int> Y;
+	for (const std::string& Command : Received)
+	{
+		Y.push_back(std::stoi(Command.substr(7, 5)) * (Command[6] == '-' ? -1 : 1));
+	}
+	ASSERT_EQ(Y.front(), 1024) << Received.front() << ": move.X held at its 100 mm limit";
+	EXPECT_EQ(Y.back(), 0);
+	EXPECT_LE(std::abs(Y[1] - Y[0]), 2) << "leaves with no speed";
+	EXPECT_LE(std::abs(Y[Y.size() - 2]), 2) << "arrives with no speed";
+	for (std::size_t Index = 1; Index < Y.size(); ++Index)
+	{
+		EXPECT_LE(std::abs(Y[Index] - Y[Index - 1]), 31) << "step " << Index;
+		EXPECT_LE(std::abs(Y[Index]), std::abs(Y[Index - 1])) << "never back out, step " << Index;
+	}
+}
