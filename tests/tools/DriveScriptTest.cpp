@@ -56,6 +56,18 @@ namespace
 
 	const std::string Neutral = "x00000y00000z00000u00000v00000w00000";
 
+	// The y field of each motion command (move.X), in counts of 1024.
+	std::vector<int> MoveXOnTheWire(const std::vector<std::string>& Commands)
+	{
+		std::vector<int> Values;
+		Values.reserve(Commands.size());
+		for (const std::string& Command : Commands)
+		{
+			Values.push_back(std::stoi(Command.substr(7, 5)) * (Command[6] == '-' ? -1 : 1));
+		}
+		return Values;
+	}
+
 	FCallStatement Call(const std::string& Line)
 	{
 		return std::get<FCallStatement>(*ParseScriptLine(Line, 1));
@@ -334,10 +346,9 @@ TEST(DriveMotion, EveryMotionGoesThroughTheGuard)
 		ASSERT_GE(Received.size(), 10u) << Run.Name;
 		int Last = 0;
 		int Farthest = 0;
-		for (const std::string& Command : Received)
+		for (const int Y : MoveXOnTheWire(Received))
 		{
-			const int Y = std::stoi(Command.substr(7, 5)) * (Command[6] == '-' ? -1 : 1);
-			EXPECT_LE(std::abs(Y - Last), 52) << Run.Name << ": " << Command;
+			EXPECT_LE(std::abs(Y - Last), 52) << Run.Name << ": from " << Last << " to " << Y;
 			Farthest = std::max(Farthest, std::abs(Y));
 			Last = Y;
 		}
@@ -360,11 +371,7 @@ TEST(DriveScript, TheEndingEaseStartsFromWhatWasSentAndIsFlatAtBothEnds)
 	EXPECT_EQ(Run.ExitCode, 0) << Run.Err;
 	const std::vector<std::string> Received = DrainTexts(Receiver);
 	ASSERT_GE(Received.size(), 10u);
-	std::vector<int> Y;
-	for (const std::string& Command : Received)
-	{
-		Y.push_back(std::stoi(Command.substr(7, 5)) * (Command[6] == '-' ? -1 : 1));
-	}
+	const std::vector<int> Y = MoveXOnTheWire(Received);
 	ASSERT_EQ(Y.front(), 1024) << Received.front() << ": move.X held at its 100 mm limit";
 	EXPECT_EQ(Y.back(), 0);
 	EXPECT_LE(std::abs(Y[1] - Y[0]), 2) << "leaves with no speed";
