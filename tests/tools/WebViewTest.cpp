@@ -167,13 +167,22 @@ TEST(WebView, ThePageAndItsScriptsAreServedAndAnythingElseSaysWhereTheViewIs)
 		ASSERT_TRUE(Result) << Case.Path;
 		EXPECT_EQ(Result->status, 200) << Case.Path;
 		EXPECT_EQ(Result->get_header_value("Content-Type"), Case.ContentType) << Case.Path;
-		EXPECT_EQ(Result->get_header_value("Content-Security-Policy"), "default-src 'self'; img-src 'self' data:") << Case.Path;
 		EXPECT_NE(Result->body.find(Case.Holds), std::string::npos) << Case.Path;
 	}
 	const httplib::Result Missing = Browser.Get("/index.htm");
 	ASSERT_TRUE(Missing);
 	EXPECT_EQ(Missing->status, 404);
 	EXPECT_EQ(Missing->body, "velomar-monitor: nothing at /index.htm; the view is at /\n");
+	// Every answer, the error page included, tells the browser not to guess a type and to load
+	// nothing from elsewhere.
+	for (const std::string Path : {"/", "/view.js", "/index.htm"})
+	{
+		const httplib::Result Answer = Browser.Get(Path);
+		ASSERT_TRUE(Answer) << Path;
+		EXPECT_EQ(Answer->get_header_value("X-Content-Type-Options"), "nosniff") << Path;
+		EXPECT_EQ(Answer->get_header_value("Content-Security-Policy"), "default-src 'self'; img-src 'self' data:") << Path;
+		EXPECT_EQ(Answer->get_header_value_count("Content-Security-Policy"), 1u) << Path;
+	}
 }
 
 TEST(WebView, SeveralBrowsersWatchAtOnceAndOneTooManyIsToldWhy)
@@ -297,6 +306,7 @@ TEST(WebView, AStreamEndsItsConnectionSoNoRequestMeetsTheStopHalfAnswered)
 	std::thread Stopper([&] { View.reset(); });
 	EXPECT_TRUE(Stream.ReadUntil("\r\n0\r\n\r\n")) << Stream.Text();
 	EXPECT_NE(Stream.Text().find("Connection: close\r\n"), std::string::npos) << Stream.Text();
+	EXPECT_NE(Stream.Text().find("X-Content-Type-Options: nosniff\r\n"), std::string::npos) << Stream.Text();
 	const std::size_t Ended = Stream.Text().size();
 	Stream.Send("GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
 	Stream.ReadToEnd();

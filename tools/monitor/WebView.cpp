@@ -74,6 +74,10 @@ namespace Velomar
 		// even one that has stopped reading.
 		Server->set_keep_alive_timeout(1);
 		Server->set_write_timeout(1, 0);
+		// On every answer, the error pages and the stream too: a browser neither guesses a type
+		// nor loads anything from elsewhere.
+		Server->set_default_headers({{"X-Content-Type-Options", "nosniff"},
+			{"Content-Security-Policy", "default-src 'self'; img-src 'self' data:"}});
 		// A second monitor on the same port must fail, not share it.
 		Server->set_socket_options([](socket_t Socket) {
 			const int Yes = 1;
@@ -121,7 +125,6 @@ namespace Velomar
 		for (const FWebAsset& Asset : WebAssets())
 		{
 			Server->Get(std::string(Asset.Path), [&Asset](const httplib::Request&, httplib::Response& Response) {
-				Response.set_header("Content-Security-Policy", "default-src 'self'; img-src 'self' data:");
 				Response.set_content(Asset.Bytes.data(), Asset.Bytes.size(), std::string(Asset.ContentType) + "; charset=utf-8");
 			});
 		}
