@@ -4,6 +4,7 @@
 #include "BlueprintFace.h"
 #include "BlueprintFunctions.h"
 #include "GameAxes.h"
+#include "GoldenFile.h"
 #include "SenderFixture.h"
 #include "WireDecoder.h"
 
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -40,6 +40,21 @@ namespace
 		return First == std::string::npos ? std::string() : Text.substr(First, Text.find_last_not_of(" \t\r\n") - First + 1);
 	}
 
+	// Each parameter of a declaration's list, trimmed, its runs of whitespace one blank.
+	std::vector<std::string> ParameterTexts(const std::string& List)
+	{
+		std::vector<std::string> Texts;
+		std::stringstream Parameters(std::regex_replace(List, std::regex(R"(\s+)"), " "));
+		for (std::string Parameter; std::getline(Parameters, Parameter, ',');)
+		{
+			if (!Trimmed(Parameter).empty())
+			{
+				Texts.push_back(Trimmed(Parameter));
+			}
+		}
+		return Texts;
+	}
+
 	// "const FString& Name", "FString RemoteIP = TEXT(\"192.168.1.101\")", "int32 RemotePort = 11000".
 	FDeclaredPin ParsePin(const std::string& Text)
 	{
@@ -63,20 +78,13 @@ namespace
 		std::vector<FDeclaredFunction> Functions;
 		for (const char* Header : {"UDPSender.h", "AxisCommand.h"})
 		{
-			std::ifstream File(std::string(VELOMAR_PLUGIN_PUBLIC_DIR) + "/" + Header);
-			std::stringstream Text;
-			Text << File.rdbuf();
-			const std::string Source = Text.str();
+			const std::string Source = TestSupport::ReadTextFile(std::string(VELOMAR_PLUGIN_PUBLIC_DIR) + "/" + Header);
 			for (std::sregex_iterator It(Source.begin(), Source.end(), Declaration), End; It != End; ++It)
 			{
 				FDeclaredFunction Function{(*It)[1].str(), (*It)[2].str(), (*It)[3].str(), {}};
-				std::stringstream Parameters((*It)[4].str());
-				for (std::string Parameter; std::getline(Parameters, Parameter, ',');)
+				for (const std::string& Parameter : ParameterTexts((*It)[4].str()))
 				{
-					if (!Trimmed(Parameter).empty())
-					{
-						Function.Pins.push_back(ParsePin(Trimmed(Parameter)));
-					}
+					Function.Pins.push_back(ParsePin(Parameter));
 				}
 				Functions.push_back(Function);
 			}
@@ -171,20 +179,13 @@ namespace
 		std::vector<FDeclaredNode> Nodes;
 		for (const auto& Entry : std::filesystem::directory_iterator(VELOMAR_PLUGIN_PUBLIC_DIR))
 		{
-			std::ifstream File(Entry.path());
-			std::stringstream Text;
-			Text << File.rdbuf();
-			const std::string Source = Text.str();
+			const std::string Source = TestSupport::ReadTextFile(Entry.path().string());
 			for (std::sregex_iterator It(Source.begin(), Source.end(), Declaration), End; It != End; ++It)
 			{
 				FDeclaredNode Node{(*It)[3].str(), (*It)[1].str(), {}, (*It)[2].str() == "void" ? "" : (*It)[2].str()};
-				std::stringstream Parameters(std::regex_replace((*It)[4].str(), std::regex(R"(\s+)"), " "));
-				for (std::string Parameter; std::getline(Parameters, Parameter, ',');)
+				for (const std::string& Parameter : ParameterTexts((*It)[4].str()))
 				{
-					if (!Trimmed(Parameter).empty())
-					{
-						Node.Pins.push_back(ListedPin(Trimmed(Parameter)));
-					}
+					Node.Pins.push_back(ListedPin(Parameter));
 				}
 				Nodes.push_back(Node);
 			}

@@ -1,14 +1,17 @@
 #include "DriveApp.h"
+#include "GameAxes.h"
 #include "GoldenFile.h"
 #include "Script.h"
 #include "StandIn/ProjectDir.h"
 #include "TestSupport.h"
 #include "UDPSender.h"
+#include "WireDecoder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <thread>
 
@@ -56,14 +59,16 @@ namespace
 
 	const std::string Neutral = "x00000y00000z00000u00000v00000w00000";
 
-	// The y field of each motion command (move.X), in counts of 1024.
+	// move.X of each motion command, as the wire carries it (counts of 1024), read by the decoder.
 	std::vector<int> MoveXOnTheWire(const std::vector<std::string>& Commands)
 	{
 		std::vector<int> Values;
 		Values.reserve(Commands.size());
 		for (const std::string& Command : Commands)
 		{
-			Values.push_back(std::stoi(Command.substr(7, 5)) * (Command[6] == '-' ? -1 : 1));
+			const FDecodedDatagram Decoded = DecodeDatagram(std::span(reinterpret_cast<const std::uint8_t*>(Command.data()), Command.size()));
+			EXPECT_EQ(Decoded.Kind, EDatagramKind::Motion) << Command;
+			Values.push_back(Decoded.Axes[GameInputs[0].WireField]);
 		}
 		return Values;
 	}
