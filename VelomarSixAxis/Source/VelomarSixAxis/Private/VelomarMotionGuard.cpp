@@ -32,30 +32,37 @@ namespace
 			&& SameValue(A.EmergencyParkSeconds, B.EmergencyParkSeconds);
 	}
 
-	void AxisLimits(const FVelomarGuardParameters& P, double (&OutMaxRate)[6], double (&OutMaxAcceleration)[6])
+	// Each of the six axes' speed and acceleration limits: move X, Y, Z, then rotate X, Y, Z.
+	struct FMotionLimits
 	{
+		double Rate[6];
+		double Acceleration[6];
+	};
+
+	FMotionLimits MotionLimitsOf(const FVelomarGuardParameters& P)
+	{
+		FMotionLimits Limits;
 		for (int32 Axis = 0; Axis < 3; ++Axis)
 		{
-			OutMaxRate[Axis] = P.MaxSpeed[Axis];
-			OutMaxRate[Axis + 3] = P.MaxAngularSpeed[Axis];
-			OutMaxAcceleration[Axis] = P.MaxAcceleration[Axis];
-			OutMaxAcceleration[Axis + 3] = P.MaxAngularAcceleration[Axis];
+			Limits.Rate[Axis] = P.MaxSpeed[Axis];
+			Limits.Rate[Axis + 3] = P.MaxAngularSpeed[Axis];
+			Limits.Acceleration[Axis] = P.MaxAcceleration[Axis];
+			Limits.Acceleration[Axis + 3] = P.MaxAngularAcceleration[Axis];
 		}
+		return Limits;
 	}
 
 	// The shortest time in which a quintic ease brings every axis from From to neutral within
 	// the limits, and no shorter than Asked.
 	double ParkTime(const FVelomarGuardParameters& P, const double (&From)[6], const double Asked)
 	{
-		double MaxRate[6];
-		double MaxAcceleration[6];
-		AxisLimits(P, MaxRate, MaxAcceleration);
+		const FMotionLimits MotionLimits = MotionLimitsOf(P);
 		double Seconds = Asked;
 		for (int32 Axis = 0; Axis < 6; ++Axis)
 		{
 			const double Distance = FMath::Abs(From[Axis]);
-			const double BySpeed = QuinticPeakSpeed * Distance / MaxRate[Axis];
-			const double ByAcceleration = FMath::Sqrt(QuinticPeakAcceleration * Distance / MaxAcceleration[Axis]);
+			const double BySpeed = QuinticPeakSpeed * Distance / MotionLimits.Rate[Axis];
+			const double ByAcceleration = FMath::Sqrt(QuinticPeakAcceleration * Distance / MotionLimits.Acceleration[Axis]);
 			Seconds = FMath::Max(Seconds, ParkMargin * FMath::Max(BySpeed, ByAcceleration));
 		}
 		return Seconds;
@@ -117,16 +124,14 @@ void FVelomarMotionGuard::FollowLimitChange(const double (&Limits)[6])
 
 void FVelomarMotionGuard::BrakingTargets(const double Delta, double (&Targets)[6], double (&Rates)[6])
 {
-	double MaxRate[6];
-	double MaxAcceleration[6];
-	AxisLimits(InUse, MaxRate, MaxAcceleration);
+	const FMotionLimits MotionLimits = MotionLimitsOf(InUse);
 	bool bAtRest = true;
 	for (int32 Axis = 0; Axis < 6; ++Axis)
 	{
 		// Slowing by the full acceleration this step: aimed at where that takes the axis, moving
 		// at that speed, the limiter goes exactly there.
 		const double Rate = Axes[Axis].GetRate();
-		const double Change = MaxAcceleration[Axis] * Delta;
+		const double Change = MotionLimits.Acceleration[Axis] * Delta;
 		Rates[Axis] = Rate - FMath::Clamp(Rate, -Change, Change);
 		Targets[Axis] = Axes[Axis].GetValue() + Rates[Axis] * Delta;
 		bAtRest = bAtRest && Rates[Axis] == 0.0;
@@ -206,14 +211,12 @@ void FVelomarMotionGuard::Step(const FVector& Move, const FVector& Rotate, const
 		EngagedTargets(Delta, Targets, Rates);
 	}
 
-	double MaxRate[6];
-	double MaxAcceleration[6];
-	AxisLimits(P, MaxRate, MaxAcceleration);
+	const FMotionLimits MotionLimits = MotionLimitsOf(P);
 	bool bAtNeutral = true;
 	for (int32 Axis = 0; Axis < 6; ++Axis)
 	{
 		const double Bound = FMath::Abs(Limits[Axis]);
-		Axes[Axis].Step(Targets[Axis], MaxRate[Axis], MaxAcceleration[Axis], Delta, Rates[Axis], Bound);
+		Axes[Axis].Step(Targets[Axis], MotionLimits.Rate[Axis], MotionLimits.Acceleration[Axis], Delta, Rates[Axis], Bound);
 		// The limiter brakes in time for the bound; held there even when a parameter changed
 		// mid-move left it too little acceleration to.
 		if (FMath::Abs(Axes[Axis].GetValue()) > Bound)
