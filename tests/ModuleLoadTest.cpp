@@ -1,4 +1,5 @@
 // Loads the module's library the way the engine's module manager does.
+#include "Containers/Ticker.h"
 #include "FaultySocketSubsystem.h"
 #include "Modules/ModuleInterface.h"
 #include "TestSupport.h"
@@ -41,6 +42,9 @@ TEST(ModuleLoad, InitializeModuleReturnsTheModuleObject)
 	EXPECT_FALSE(Module->IsGameModule());
 	Module->PreUnloadCallback();
 	Module->ShutdownModule();
+	// The engine's loop ticks on after a module shuts down; that tick lets go of the module's
+	// removed ticker, whose function is the module's code, before the library is unloaded.
+	FTSTicker::GetCoreTicker().Tick(0.0f);
 }
 
 TEST(ModuleLoad, ExportsTheClassesAndHidesTheHelpers)

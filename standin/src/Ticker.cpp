@@ -1,7 +1,7 @@
 #include "Containers/Ticker.h"
 
-#include <algorithm>
 #include <memory>
+#include <utility>
 
 FTSTicker& FTSTicker::GetCoreTicker()
 {
@@ -14,7 +14,6 @@ FTSTicker::FDelegateHandle FTSTicker::AddTicker(const TCHAR*, const float InDela
 	const TSharedPtr<FElement> Element(std::make_shared<FElement>());
 	Element->FireTime = CurrentTime + InDelay;
 	Element->DelayTime = InDelay;
-	Element->LastFireTime = CurrentTime;
 	Element->Function = std::move(Function);
 	Elements.push_back(Element);
 	return FDelegateHandle(Element);
@@ -26,37 +25,33 @@ void FTSTicker::RemoveTicker(const FDelegateHandle Handle)
 {
 	if (const TSharedPtr<FElement> Element = Handle.Pin())
 	{
-		// The function goes now, not at the next tick: it may be code of a module about to
-		// be unloaded.
 		Element->bRemoved = true;
-		Element->Function = nullptr;
 	}
 }
 
 void FTSTicker::Tick(const float DeltaTime)
 {
 	CurrentTime += DeltaTime;
-	// A copy: a call may add tickers, or remove any.
-	const std::vector<TSharedPtr<FElement>> Due = Elements;
-	for (const TSharedPtr<FElement>& Element : Due)
+	// By index: a function may add tickers, which run in this same tick; a removed one is let
+	// go here, with its function.
+	std::vector<TSharedPtr<FElement>> Kept;
+	for (std::size_t Index = 0; Index < Elements.size(); ++Index)
 	{
-		if (Element->bRemoved || Element->FireTime > CurrentTime)
+		const TSharedPtr<FElement> Element = Elements[Index];
+		if (Element->bRemoved)
 		{
 			continue;
 		}
-		const float Elapsed = static_cast<float>(CurrentTime - Element->LastFireTime);
-		// Called through a copy, which a removal from within the call leaves alone.
-		const TFunction<bool(float)> Function = Element->Function;
-		if (Function(Elapsed))
+		if (Element->FireTime > CurrentTime)
 		{
-			Element->LastFireTime = CurrentTime;
-			Element->FireTime = CurrentTime + Element->DelayTime;
+			Kept.push_back(Element);
+			continue;
 		}
-		else
+		if (Element->Function(DeltaTime) && !Element->bRemoved)
 		{
-			Element->bRemoved = true;
+			Element->FireTime = CurrentTime + Element->DelayTime;
+			Kept.push_back(Element);
 		}
 	}
-	Elements.erase(
-		std::remove_if(Elements.begin(), Elements.end(), [](const TSharedPtr<FElement>& Element) { return Element->bRemoved; }), Elements.end());
+	Elements = std::move(Kept);
 }

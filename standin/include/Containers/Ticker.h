@@ -18,10 +18,11 @@ public:
 	// The ticker that the engine's loop ticks every frame, on the game thread.
 	static FTSTicker& GetCoreTicker();
 
-	// Calls Function (with the time since it was last called) once InDelay seconds have
-	// passed, and again each InDelay after that for as long as it returns true.
+	// Calls Function, with the delta time of the tick, once InDelay seconds have passed, and
+	// again each InDelay after that for as long as it returns true.
 	FDelegateHandle AddTicker(const TCHAR* InName, float InDelay, TFunction<bool(float)> Function);
-	// Whichever ticker it was added to, the function is not called again.
+	// Whichever ticker it was added to, the function is not called again; it is let go at
+	// that ticker's next tick.
 	static void RemoveTicker(FDelegateHandle Handle);
 
 	void Tick(float DeltaTime);
@@ -31,7 +32,6 @@ private:
 	{
 		double FireTime = 0.0;
 		float DelayTime = 0.0f;
-		double LastFireTime = 0.0;
 		bool bRemoved = false;
 		TFunction<bool(float)> Function;
 	};
