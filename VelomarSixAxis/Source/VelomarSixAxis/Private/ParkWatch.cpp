@@ -59,7 +59,8 @@ namespace VelomarSixAxis
 
 	void FParkWatch::Finish()
 	{
-		if (!bWatching || Guard.GetState() == EVelomarGuardState::Parked)
+		// Without a sender nothing would reach the platform: quitting is not held up for it.
+		if (!bWatching || Guard.GetState() == EVelomarGuardState::Parked || !UUDPSender::IsSenderOpen())
 		{
 			return;
 		}
