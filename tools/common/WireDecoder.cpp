@@ -6,7 +6,7 @@ namespace Velomar
 {
 	namespace
 	{
-		std::string Printable(std::uint8_t Byte)
+		std::string DescribeByte(std::uint8_t Byte)
 		{
 			return Byte >= 0x20 && Byte < 0x7F ? fmt::format("'{}'", static_cast<char>(Byte)) : fmt::format("byte 0x{:02X}", Byte);
 		}
@@ -27,18 +27,18 @@ namespace Velomar
 			const auto Name = [Letter] { return std::string("field ") + Letter; };
 			if (Field[0] != static_cast<std::uint8_t>(Letter))
 			{
-				return Name() + ": expected the letter '" + Letter + "', found " + Printable(Field[0]);
+				return Name() + ": expected the letter '" + Letter + "', found " + DescribeByte(Field[0]);
 			}
 			if (Field[1] != '-' && Field[1] != '0')
 			{
-				return Name() + ": the sign must be '-' or '0', found " + Printable(Field[1]);
+				return Name() + ": the sign must be '-' or '0', found " + DescribeByte(Field[1]);
 			}
 			int Magnitude = 0;
 			for (std::size_t Index = 2; Index < 6; ++Index)
 			{
 				if (!IsDigit(Field[Index]))
 				{
-					return Name() + ": expected a digit, found " + Printable(Field[Index]);
+					return Name() + ": expected a digit, found " + DescribeByte(Field[Index]);
 				}
 				Magnitude = Magnitude * 10 + (Field[Index] - '0');
 			}

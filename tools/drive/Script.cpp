@@ -223,7 +223,7 @@ namespace Velomar
 		const FBlueprintFunction* const Function = FindBlueprintFunction(Tokens[0].Text);
 		if (Function == nullptr)
 		{
-			throw FUserError(Where + ": unknown function '" + Printable(Tokens[0].Text) + "' (velomar-drive list shows the seven, names are case-sensitive)");
+			throw FUserError(Where + ": unknown function '" + Printable(Tokens[0].Text) + "' (velomar-drive list shows the seven a script calls, first; names are case-sensitive)");
 		}
 		return ParseCall(*Function, Tokens, Where);
 	}

@@ -139,7 +139,9 @@ namespace
 }
 
 // ShowOnScreenDebugMessages gates nothing: every message is shown whatever its value, as
-// Blueprints written against this class expect.
+// Blueprints written against this class expect. A new sender object starts the module's sender
+// afresh, so the socket it held is closed rather than dropped, where it would stay open and
+// unreachable until the process ends.
 UUDPSender::UUDPSender()
 	: ShowOnScreenDebugMessages(true)
 {

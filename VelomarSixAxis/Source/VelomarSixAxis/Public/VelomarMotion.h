@@ -10,9 +10,7 @@
 // The motion nodes: three per tick, cue, guard, SetSendData. Keep one cue and one guard per
 // rig in the actor that drives it, and call them from the game thread.
 
-/**
- *
- */
+/** Motion nodes: cueing presets, the motion cue and the motion guard. */
 UCLASS()
 class VELOMARSIXAXIS_API UVelomarMotion : public UObject
 {
