@@ -229,3 +229,31 @@ TEST_F(MotionGuardLimitChange, ALimitChangedWhileEngagedNeverMakesAFieldJump)
 		EXPECT_EQ(Last, Case.Settles) << "limit " << Case.Limit;
 	}
 }
+
+// A tool that takes over a platform its own commands deflected: the guard starts where the
+// encoder put the platform (NaN sent as neutral, anything beyond the limit at the limit) and
+// parks from there, never from neutral or from the raw value.
+TEST(MotionGuard, HoldAtStartsWhereTheEncoderLeftThePlatform)
+{
+	const TestSupport::FScopedLimits Limits(FVector(100.0, 80.0, 50.0), FVector(10.0, 12.0, 20.0));
+	const struct
+	{
+		double Asked;
+		double Held;
+	} Cases[] = {{30.0, 30.0}, {-80.0, -50.0}, {Infinity, 50.0}, {-Infinity, -50.0}, {NaN, 0.0}};
+	constexpr double Tick = 0.02;
+	for (const auto& Case : Cases)
+	{
+		FVelomarMotionGuard Guard;
+		Guard.Parameters.ParkSeconds = 1.0;
+		Guard.HoldAt(FVector(0.0, 0.0, Case.Asked), FVector(0.0, 0.0, 0.0));
+		EXPECT_EQ(Guard.GetState(), EVelomarGuardState::Engaged) << Case.Asked;
+		Guard.Park();
+		const std::vector<double> Path = ParkPath(Guard, Tick);
+		ASSERT_FALSE(Path.empty()) << Case.Asked;
+		// 100 mm/s for one 20 ms tick at most, from the held value.
+		EXPECT_NEAR(Path.front(), Case.Held, 100.0 * Tick) << Case.Asked;
+		EXPECT_EQ(Path.back(), 0.0) << Case.Asked;
+		EXPECT_LE(PeaksOf(Path, Tick).Speed, 100.0 * 1.0001) << Case.Asked;
+	}
+}

@@ -39,24 +39,24 @@ namespace
 		double Acceleration[6];
 	};
 
-	FMotionLimits MotionLimitsOf(const FVelomarGuardParameters& P)
+	FMotionLimits MotionLimitsOf(const FVelomarGuardParameters& GuardParameters)
 	{
 		FMotionLimits Limits;
 		for (int32 Axis = 0; Axis < 3; ++Axis)
 		{
-			Limits.Rate[Axis] = P.MaxSpeed[Axis];
-			Limits.Rate[Axis + 3] = P.MaxAngularSpeed[Axis];
-			Limits.Acceleration[Axis] = P.MaxAcceleration[Axis];
-			Limits.Acceleration[Axis + 3] = P.MaxAngularAcceleration[Axis];
+			Limits.Rate[Axis] = GuardParameters.MaxSpeed[Axis];
+			Limits.Rate[Axis + 3] = GuardParameters.MaxAngularSpeed[Axis];
+			Limits.Acceleration[Axis] = GuardParameters.MaxAcceleration[Axis];
+			Limits.Acceleration[Axis + 3] = GuardParameters.MaxAngularAcceleration[Axis];
 		}
 		return Limits;
 	}
 
 	// The shortest time in which a quintic ease brings every axis from From to neutral within
 	// the limits, and no shorter than Asked.
-	double ParkTime(const FVelomarGuardParameters& P, const double (&From)[6], const double Asked)
+	double ParkTime(const FVelomarGuardParameters& GuardParameters, const double (&From)[6], const double Asked)
 	{
-		const FMotionLimits MotionLimits = MotionLimitsOf(P);
+		const FMotionLimits MotionLimits = MotionLimitsOf(GuardParameters);
 		double Seconds = Asked;
 		for (int32 Axis = 0; Axis < 6; ++Axis)
 		{
@@ -176,7 +176,7 @@ void FVelomarMotionGuard::EngagedTargets(const double Delta, double (&Targets)[6
 
 void FVelomarMotionGuard::Step(const FVector& Move, const FVector& Rotate, const double DeltaSeconds, FVector& OutMove, FVector& OutRotate)
 {
-	const FVelomarGuardParameters& P = CheckedParameters();
+	const FVelomarGuardParameters& Checked = CheckedParameters();
 	const FVector PositionLimit = UAxisCommand::GetPositionLimit();
 	const FVector RotationLimit = UAxisCommand::GetRotationLimit();
 	const double Limits[6] = {PositionLimit.X, PositionLimit.Y, PositionLimit.Z, RotationLimit.X, RotationLimit.Y, RotationLimit.Z};
@@ -211,7 +211,7 @@ void FVelomarMotionGuard::Step(const FVector& Move, const FVector& Rotate, const
 		EngagedTargets(Delta, Targets, Rates);
 	}
 
-	const FMotionLimits MotionLimits = MotionLimitsOf(P);
+	const FMotionLimits MotionLimits = MotionLimitsOf(Checked);
 	bool bAtNeutral = true;
 	for (int32 Axis = 0; Axis < 6; ++Axis)
 	{
@@ -231,6 +231,27 @@ void FVelomarMotionGuard::Step(const FVector& Move, const FVector& Rotate, const
 	}
 	OutMove = FVector(Axes[0].GetValue(), Axes[1].GetValue(), Axes[2].GetValue());
 	OutRotate = FVector(Axes[3].GetValue(), Axes[4].GetValue(), Axes[5].GetValue());
+}
+
+void FVelomarMotionGuard::HoldAt(const FVector& Move, const FVector& Rotate)
+{
+	const FVector PositionLimit = UAxisCommand::GetPositionLimit();
+	const FVector RotationLimit = UAxisCommand::GetRotationLimit();
+	for (int32 Axis = 0; Axis < 6; ++Axis)
+	{
+		const double Value = (Axis < 3) ? Move[Axis] : Rotate[Axis - 3];
+		const double Limit = FMath::Abs((Axis < 3) ? PositionLimit[Axis] : RotationLimit[Axis - 3]);
+		// As the encoder sent it: NaN as neutral, anything else (an infinity too) held at the limit.
+		const double Held = FMath::IsNaN(Value) ? 0.0 : FMath::Clamp(Value, -Limit, Limit);
+		Axes[Axis].Reset(Held);
+		LastGood[Axis] = Held;
+		LastLimits[Axis] = (Axis < 3) ? PositionLimit[Axis] : RotationLimit[Axis - 3];
+	}
+	bHasLimits = true;
+	bHasLastTarget = false;
+	bParkBraking = false;
+	Elapsed = 0.0;
+	State = EVelomarGuardState::Engaged;
 }
 
 void FVelomarMotionGuard::Engage()

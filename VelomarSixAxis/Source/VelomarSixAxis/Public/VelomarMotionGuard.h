@@ -40,6 +40,11 @@ struct VELOMARSIXAXIS_API FVelomarMotionGuard
 	void Park();
 	// The same in EmergencyParkSeconds or the time the limits need.
 	void EmergencyPark();
+
+	// Native only: takes over a platform that stands at a pose this guard did not send (a
+	// tool's own commands, say), as the limits in force encode it, so that the next step or a
+	// park starts from where the platform is. Engaged after it.
+	void HoldAt(const FVector& Move, const FVector& Rotate);
 	EVelomarGuardState GetState() const { return State; }
 	// Asked poses with a NaN or an infinite component, and bad delta times: each held the last good pose.
 	int32 GetRejectedInputCount() const { return RejectedInputs; }
