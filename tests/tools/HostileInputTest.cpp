@@ -119,10 +119,46 @@ namespace
 		return true;
 	}
 
+	// The guard's speeds that the driver's rows are given, and the limits of their scripts: no
+	// step between two commands may be larger than the guard moves in its longest tick, 0.1 s.
+	const std::vector<std::string> GuardSpeeds = {"--guard-speed", "100", "--guard-angular-speed", "20"};
+	constexpr double Speeds[6] = {100.0, 100.0, 100.0, 20.0, 20.0, 20.0};
+	// Wire field order x..w carries move.Y, move.X, move.Z, rotate.Y, rotate.X, rotate.Z.
+	constexpr double WireLimits[6] = {100.0, 100.0, 50.0, 10.0, 10.0, 20.0};
+
+	// The largest step of any field between consecutive motion commands, in 1024ths.
+	bool StepsWithinTheGuard(const std::vector<std::string>& Received, std::string& Why)
+	{
+		const std::string* Previous = nullptr;
+		for (const std::string& Text : Received)
+		{
+			if (Text.size() != 36)
+			{
+				continue;
+			}
+			for (std::size_t Field = 0; Previous != nullptr && Field < 6; ++Field)
+			{
+				const int Step = std::abs(std::stoi(Text.substr(Field * 6 + 1, 5)) - std::stoi(Previous->substr(Field * 6 + 1, 5)));
+				const double Allowed = Speeds[Field] * 0.1 / WireLimits[Field] * 1024.0 + 1.0;
+				if (Step > Allowed)
+				{
+					Why = *Previous + " then " + Text;
+					return false;
+				}
+			}
+			Previous = &Text;
+		}
+		return true;
+	}
+
 	enum class EReached
 	{
 		Nothing,
 		EasedMotion,
+		// Eased, and no step larger than the guard allows.
+		GuardedMotion,
+		// The script's own pose, left where it was.
+		LeftDeflected,
 	};
 
 	struct FHostileCase
@@ -147,6 +183,9 @@ TEST(HostileInput, EveryRowExitsTruthfullyAndLeavesTheRigAtNeutral)
 		Args.insert(Args.end(), More.begin(), More.end());
 		return Args;
 	};
+	const std::string Open = "SetPositionLimit 100,100,50\nSetRotationLimit 10,10,20\nStartUDPSender Rig \"\" 127.0.0.1 PORT\n";
+	std::vector<std::string> Run = {"run", "SCRIPT"};
+	Run.insert(Run.end(), GuardSpeeds.begin(), GuardSpeeds.end());
 	const std::string LongLine = "ZarnUDPSender_SendStr " + std::string(std::size_t{10} * 1024 * 1024, 'a') + "\n";
 	const FHostileCase Cases[] = {
 		{"a typo on the last line", {"run", "SCRIPT"}, Deflect + "SetStopData maybe\n", 0, 2, "line 5: pin isStop", EReached::Nothing},
@@ -165,6 +204,18 @@ TEST(HostileInput, EveryRowExitsTruthfullyAndLeavesTheRigAtNeutral)
 		{"SIGUSR1 in a long Sleep", {"run", "SCRIPT"}, Deflect + "Sleep 1e4\n", SIGUSR1, 130, "stopped by a signal", EReached::EasedMotion},
 		{"SIGUSR2 in a long Sleep", {"run", "SCRIPT"}, Deflect + "Sleep 1e4\n", SIGUSR2, 130, "stopped by a signal", EReached::EasedMotion},
 		{"SIGALRM in a long Sleep", {"run", "SCRIPT"}, Deflect + "Sleep 1e4\n", SIGALRM, 130, "stopped by a signal", EReached::EasedMotion},
+		{"limits lowered after a pose", Run, Open + "SetSendData 10,10,5 1,1,2\nSetPositionLimit 1,1,1\n", 0, 0, "eased to neutral from",
+			EReached::GuardedMotion},
+		{"limits raised after a full pose", Run, Open + "SetSendData 100,100,50 10,10,20\nSetPositionLimit 10000,10000,10000\n", 0, 0,
+			"eased to neutral from", EReached::GuardedMotion},
+		{"a full-stroke text", Run, Open + "ZarnUDPSender_SendStr x01024y01024z01024u01024v01024w01024\n", 0, 0, "eased to neutral from",
+			EReached::GuardedMotion},
+		{"a restart with a typo", Run, Open + "SetSendData 100,100,50 10,10,20\nStartUDPSender Rig \"\" 127.0.0.l PORT\n", 0, 1,
+			"nothing went to the address it was given", EReached::GuardedMotion},
+		{"a restart to port 0", Run, Open + "SetSendData 100,100,50 10,10,20\nStartUDPSender Rig \"\" 127.0.0.1 0\n", 0, 1,
+			"line 5, before the new start: the platform started at line 3 was eased", EReached::GuardedMotion},
+		{"a close with the platform deflected", Run, Open + "SetSendData 0,0,40 5,0,0\nCloseUDPSender\n", 0, 0,
+			"line 5: CloseUDPSender leaves the platform deflected (move.Z 40 mm, rotate.X 5 deg)", EReached::LeftDeflected},
 		{"the reader of the output goes away", {"run", "SCRIPT"}, Deflect + "ZarnUDPSender_SendStr x\nSleep 1e4\n", 0, 130, "stopped by a signal",
 			EReached::EasedMotion, true},
 		{"wave --rate nan", WaveWith({"--amplitude", "10", "--frequency", "1", "--seconds", "1", "--rate", "nan"}), "", 0, 2, "--rate", EReached::Nothing},
@@ -200,7 +251,7 @@ TEST(HostileInput, EveryRowExitsTruthfullyAndLeavesTheRigAtNeutral)
 			Arg = Arg == "PORT" ? Port : Arg == "SCRIPT" ? ScriptPath : Arg;
 		}
 		std::string Script = Case.Script;
-		if (const std::size_t At = Script.find("PORT"); At != std::string::npos)
+		for (std::size_t At = 0; (At = Script.find("PORT", At)) != std::string::npos;)
 		{
 			Script.replace(At, 4, Port);
 		}
@@ -217,9 +268,17 @@ TEST(HostileInput, EveryRowExitsTruthfullyAndLeavesTheRigAtNeutral)
 		{
 			EXPECT_TRUE(Received.empty()) << Case.Why << ": " << Received.size() << " datagrams, the first " << Received.front();
 		}
+		else if (Case.Reached == EReached::LeftDeflected)
+		{
+			EXPECT_TRUE(!Received.empty() && Received.back() != Neutral) << Case.Why << ": " << Received.size() << " datagrams";
+		}
 		else
 		{
 			EXPECT_TRUE(EndsEasedAtNeutral(Received)) << Case.Why << ": " << (Received.empty() ? "nothing" : Received.back());
+		}
+		if (std::string Why; Case.Reached == EReached::GuardedMotion)
+		{
+			EXPECT_TRUE(StepsWithinTheGuard(Received, Why)) << Case.Why << ": " << Why;
 		}
 	}
 }
@@ -292,4 +351,27 @@ TEST(HostileInput, TheLiveViewGivesTheTerminalBackOnEverySignal)
 		EXPECT_LT(Entered, Left) << Context;
 		EXPECT_NE(Screen.find("velomar-monitor: 0 datagrams", Left), std::string::npos) << Context << ": the summary follows on the user's screen";
 	}
+}
+
+TEST(HostileInput, ASecondStartEasesTheFirstRigAndLeavesTheSecondAlone)
+{
+	TestSupport::FLoopbackReceiver RigA;
+	TestSupport::FLoopbackReceiver RigB;
+	const TestSupport::FScopedProjectDir Folder;
+	const std::string ScriptPath = (Folder.Root() / "two-rigs.txt").string();
+	std::ofstream(ScriptPath) << "SetPositionLimit 100,100,50\nSetRotationLimit 10,10,20\nStartUDPSender Rig \"\" 127.0.0.1 " << RigA.Port()
+							  << "\nSetSendData 100,100,50 10,10,20\nStartUDPSender Rig \"\" 127.0.0.1 " << RigB.Port() << "\n";
+	std::vector<std::string> Args = {"run", ScriptPath};
+	Args.insert(Args.end(), GuardSpeeds.begin(), GuardSpeeds.end());
+	const FProcessRun Run = RunProgram(VELOMAR_DRIVE_BINARY, Args, "", false, 0, std::chrono::milliseconds(0));
+	const std::vector<std::string> ReceivedA = Drain(RigA);
+	const std::vector<std::string> ReceivedB = Drain(RigB);
+	EXPECT_EQ(Run.ExitCode, 0) << Run.Err;
+	EXPECT_NE(Run.Err.find("line 5, before the new start: the platform started at line 3 was eased to neutral"), std::string::npos) << Run.Err;
+	ASSERT_FALSE(ReceivedA.empty());
+	EXPECT_EQ(ReceivedA.front(), "x01024y01024z01024u01024v01024w01024");
+	EXPECT_TRUE(EndsEasedAtNeutral(ReceivedA)) << "rig A is parked before the sender moves on: " << ReceivedA.back();
+	std::string Why;
+	EXPECT_TRUE(StepsWithinTheGuard(ReceivedA, Why)) << Why;
+	EXPECT_EQ(ReceivedB, std::vector<std::string>{Neutral}) << "rig B, never commanded, gets only the closing neutral";
 }

@@ -23,6 +23,10 @@ namespace Velomar
 		FVector3 Rotation; // degrees, as passed to SetRotationLimit
 	};
 
+	// The common rig's limits: the demo's, and what a raw motion text is read with on an axis
+	// whose limit is not set.
+	inline constexpr FGameLimits CommonRigLimits{{100.0, 100.0, 50.0}, {10.0, 10.0, 20.0}};
+
 	struct FGamePose
 	{
 		FVector3 Move;

@@ -2,6 +2,7 @@
 
 #include "AxisCommand.h"
 #include "ExitCodes.h"
+#include "UDPSender.h"
 #include "UdpReceiver.h"
 #include "UserText.h"
 #include "VelomarMotion.h"
@@ -154,7 +155,7 @@ namespace Velomar
 			}
 			Tick = Pacer.Complete(Tick, FPacer::FClock::now());
 		}
-		EaseToNeutralAndClose(FPose());
+		UUDPSender::CloseUDPSender();
 		return FinishRun(Pacer, Failed, Start, RateHz, bStopped, Out, Err);
 	}
 }

@@ -21,7 +21,7 @@ namespace Velomar
 {
 	namespace
 	{
-		const FGameLimits DemoLimits{{100.0, 100.0, 50.0}, {10.0, 10.0, 20.0}};
+		constexpr FGameLimits DemoLimits = CommonRigLimits;
 
 		double LimitOf(std::size_t Component)
 		{

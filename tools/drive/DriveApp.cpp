@@ -64,6 +64,25 @@ namespace Velomar
 			}
 		}
 
+		// The motion guard's limits, the same on each axis of a kind.
+		struct FGuardOptions
+		{
+			double Speed = FVelomarGuardParameters().MaxSpeed.X;
+			double Acceleration = FVelomarGuardParameters().MaxAcceleration.X;
+			double AngularSpeed = FVelomarGuardParameters().MaxAngularSpeed.X;
+			double AngularAcceleration = FVelomarGuardParameters().MaxAngularAcceleration.X;
+
+			FVelomarGuardParameters Parameters() const
+			{
+				FVelomarGuardParameters Guard;
+				Guard.MaxSpeed = FVector(Speed, Speed, Speed);
+				Guard.MaxAcceleration = FVector(Acceleration, Acceleration, Acceleration);
+				Guard.MaxAngularSpeed = FVector(AngularSpeed, AngularSpeed, AngularSpeed);
+				Guard.MaxAngularAcceleration = FVector(AngularAcceleration, AngularAcceleration, AngularAcceleration);
+				return Guard;
+			}
+		};
+
 		struct FMotionCommandOptions
 		{
 			std::string Ip{Blueprint::DefaultRemoteIP};
@@ -73,12 +92,19 @@ namespace Velomar
 			double RateHz = 50.0;
 			bool bAllowClipping = false;
 			bool bRealTime = false;
-			// The motion guard's limits, the same on each axis of a kind.
-			double GuardSpeed = FVelomarGuardParameters().MaxSpeed.X;
-			double GuardAcceleration = FVelomarGuardParameters().MaxAcceleration.X;
-			double GuardAngularSpeed = FVelomarGuardParameters().MaxAngularSpeed.X;
-			double GuardAngularAcceleration = FVelomarGuardParameters().MaxAngularAcceleration.X;
+			FGuardOptions Guard;
 		};
+
+		void AddGuardOptions(CLI::App& Command, FGuardOptions& Options)
+		{
+			const auto Add = [&Command](const char* Name, double& Value, const char* What) {
+				Command.add_option(Name, Value, What)->capture_default_str()->check(FiniteNumber())->check(CLI::PositiveNumber);
+			};
+			Add("--guard-speed", Options.Speed, "the motion guard's fastest movement of each move axis, mm/s");
+			Add("--guard-acceleration", Options.Acceleration, "the guard's largest change of a move axis's speed, mm/s^2");
+			Add("--guard-angular-speed", Options.AngularSpeed, "the guard's fastest turn of each rotate axis, deg/s");
+			Add("--guard-angular-acceleration", Options.AngularAcceleration, "the guard's largest change of a rotate axis's speed, deg/s^2");
+		}
 
 		void AddSenderOptions(CLI::App& Command, FMotionCommandOptions& Options)
 		{
@@ -89,14 +115,7 @@ namespace Velomar
 			Command.add_option("--rate", Options.RateHz, "commands per second, 1 to 1000")->capture_default_str()->check(FiniteNumber())->check(CLI::Range(1.0, 1000.0));
 			Command.add_flag("--allow-clipping", Options.bAllowClipping, "hold motion beyond a limit at the limit instead of refusing it");
 			Command.add_flag("--realtime", Options.bRealTime, "pace under SCHED_FIFO with a 1 microsecond timer slack, where permitted");
-			const auto AddGuardOption = [&Command](const char* Name, double& Value, const char* What) {
-				Command.add_option(Name, Value, What)->capture_default_str()->check(FiniteNumber())->check(CLI::PositiveNumber);
-			};
-			AddGuardOption("--guard-speed", Options.GuardSpeed, "the motion guard's fastest movement of each move axis, mm/s");
-			AddGuardOption("--guard-acceleration", Options.GuardAcceleration, "the guard's largest change of a move axis's speed, mm/s^2");
-			AddGuardOption("--guard-angular-speed", Options.GuardAngularSpeed, "the guard's fastest turn of each rotate axis, deg/s");
-			AddGuardOption(
-				"--guard-angular-acceleration", Options.GuardAngularAcceleration, "the guard's largest change of a rotate axis's speed, deg/s^2");
+			AddGuardOptions(Command, Options.Guard);
 		}
 
 		FSenderOptions ToSenderOptions(const FMotionCommandOptions& Options)
@@ -106,12 +125,7 @@ namespace Velomar
 			{
 				throw FUserError("--limits takes six numbers PX,PY,PZ,RX,RY,RZ, for example 100,100,50,10,10,20");
 			}
-			FSenderOptions Sender{Options.Ip, Options.Port, Options.IPConfig, *Limits, {}};
-			Sender.Guard.MaxSpeed = FVector(Options.GuardSpeed, Options.GuardSpeed, Options.GuardSpeed);
-			Sender.Guard.MaxAcceleration = FVector(Options.GuardAcceleration, Options.GuardAcceleration, Options.GuardAcceleration);
-			Sender.Guard.MaxAngularSpeed = FVector(Options.GuardAngularSpeed, Options.GuardAngularSpeed, Options.GuardAngularSpeed);
-			Sender.Guard.MaxAngularAcceleration =
-				FVector(Options.GuardAngularAcceleration, Options.GuardAngularAcceleration, Options.GuardAngularAcceleration);
+			FSenderOptions Sender{Options.Ip, Options.Port, Options.IPConfig, *Limits, Options.Guard.Parameters()};
 			return Sender;
 		}
 	}
@@ -129,14 +143,19 @@ namespace Velomar
 		// Each subcommand's callback does its work once the whole line is parsed and checked.
 		int Result = ExitCode::Done;
 
-		CLI::App* const Run = App.add_subcommand("run", "run a script of Blueprint calls, one per line ('-' reads standard input)");
+		CLI::App* const Run = App.add_subcommand("run",
+			"run a script of Blueprint calls, one per line ('-' reads standard input). Its SetSendData and ZarnUDPSender_SendStr go out as "
+			"written, as a Blueprint's do; before a new StartUDPSender and at the end, the open platform is eased to neutral through the motion "
+			"guard from the last datagram it got");
 		std::string ScriptPath;
+		FGuardOptions RunGuard;
 		Run->add_option("FILE", ScriptPath, "the script")->required();
+		AddGuardOptions(*Run, RunGuard);
 		Run->callback([&] {
 			const FDriveSession Session(Err, bErrIsTerminal);
 			if (ScriptPath == "-")
 			{
-				Result = RunScript(In, Out, Err, Stop);
+				Result = RunScript(In, RunGuard.Parameters(), Out, Err, Stop);
 				return;
 			}
 			std::ifstream Script(ScriptPath);
@@ -144,7 +163,7 @@ namespace Velomar
 			{
 				throw FUserError("cannot read the script " + Printable(ScriptPath) + ": check the path");
 			}
-			Result = RunScript(Script, Out, Err, Stop);
+			Result = RunScript(Script, RunGuard.Parameters(), Out, Err, Stop);
 		});
 
 		const auto RealTimeIfAsked = [&Err](const FMotionCommandOptions& Options) {

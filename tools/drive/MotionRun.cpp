@@ -18,9 +18,6 @@ namespace Velomar
 {
 	namespace
 	{
-		constexpr double EaseOutSeconds = 1.0;
-		constexpr double EaseOutRateHz = 50.0;
-
 		FVector ToEngine(const FVector3& V)
 		{
 			return FVector(V.X, V.Y, V.Z);
@@ -35,11 +32,6 @@ namespace Velomar
 		FVector3 Clamped(const FVector3& V, const FVector3& Limit)
 		{
 			return {ClampTo(V.X, Limit.X), ClampTo(V.Y, Limit.Y), ClampTo(V.Z, Limit.Z)};
-		}
-
-		FVector Clamped(const FVector& V, const FVector& Limit)
-		{
-			return FVector(ClampTo(V.X, Limit.X), ClampTo(V.Y, Limit.Y), ClampTo(V.Z, Limit.Z));
 		}
 
 		// What the encoder will send, so that easing scales the motion the platform really makes.
@@ -74,24 +66,6 @@ namespace Velomar
 		{
 			CheckComponent(GameInputs[Input].Name, Peak[Input], Limit[Input], Run.bAllowClipping);
 		}
-	}
-
-	void EaseToNeutralAndClose(const FPose& Pose)
-	{
-		const FVector Move = Clamped(Pose.Move, UAxisCommand::GetPositionLimit());
-		const FVector Rotate = Clamped(Pose.Rotate, UAxisCommand::GetRotationLimit());
-		const bool bAtNeutral = Move == FVector(0.0, 0.0, 0.0) && Rotate == FVector(0.0, 0.0, 0.0);
-		const int Steps = bAtNeutral ? 0 : static_cast<int>(EaseOutSeconds * EaseOutRateHz);
-		const auto Start = std::chrono::steady_clock::now();
-		for (int Step = 1; Step < Steps; ++Step)
-		{
-			std::this_thread::sleep_until(Start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(Step / EaseOutRateHz)));
-			const double Remaining = 1.0 - SmoothStep(static_cast<double>(Step) / Steps);
-			UAxisCommand::SetSendData(FVector(Move.X * Remaining, Move.Y * Remaining, Move.Z * Remaining),
-				FVector(Rotate.X * Remaining, Rotate.Y * Remaining, Rotate.Z * Remaining));
-		}
-		UAxisCommand::SetSendData(FVector(0.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0));
-		UUDPSender::CloseUDPSender();
 	}
 
 	void ApplyLimits(const FGameLimits& Limits)
@@ -193,7 +167,7 @@ namespace Velomar
 			SendGuarded(FVector(0.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0));
 			Tick = Pacer.Complete(Tick, FPacer::FClock::now());
 		}
-		EaseToNeutralAndClose(FPose());
+		UUDPSender::CloseUDPSender();
 		return FinishRun(Pacer, Failed, Start, Run.RateHz, StopAt.has_value(), Out, Err);
 	}
 }

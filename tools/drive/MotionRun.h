@@ -60,8 +60,4 @@ namespace Velomar
 		FVector Move = FVector(0.0, 0.0, 0.0);
 		FVector Rotate = FVector(0.0, 0.0, 0.0);
 	};
-
-	// From Pose (as far as the limits in force let it reach) smoothly to neutral, then a final
-	// neutral command, then the sender closed.
-	void EaseToNeutralAndClose(const FPose& Pose);
 }

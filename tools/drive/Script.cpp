@@ -3,7 +3,7 @@
 #include "AxisCommand.h"
 #include "ExitCodes.h"
 #include "GameAxes.h"
-#include "MotionRun.h"
+#include "SentMotion.h"
 #include "StandIn/Utf8.h"
 #include "StopSignal.h"
 #include "UDPSender.h"
@@ -242,7 +242,117 @@ namespace Velomar
 		return Lines;
 	}
 
-	int RunScript(std::istream& Script, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop)
+	namespace
+	{
+		// The ease at the end of a script, and before a sender is replaced: asked to take this
+		// long at this rate, longer when the guard's limits need it.
+		constexpr double EaseSeconds = 1.0;
+		constexpr double EaseRateHz = 50.0;
+
+		// Runs the statements one by one and keeps track of what the open rig last got, so that
+		// every way the script ends, or moves to another rig, eases the platform from there.
+		class FScriptRun
+		{
+		public:
+			FScriptRun(const FVelomarGuardParameters& InGuard, std::ostream& InOut, std::ostream& InErr)
+				: Guard(InGuard)
+				, Out(InOut)
+				, Err(InErr)
+			{
+			}
+
+			// False when the call failed and the run stops.
+			bool Call(const FScriptLine& Line)
+			{
+				const FCallStatement& Call = std::get<FCallStatement>(Line.Statement);
+				const std::string& Name = Call.Function->Name;
+				if (Name == "StartUDPSender" && UUDPSender::IsSenderOpen())
+				{
+					// A failed start must not leave the earlier rig deflected either: home first.
+					EaseHome(fmt::format("line {}, before the new start: ", Line.LineNumber));
+				}
+				if (Name == "CloseUDPSender" && UUDPSender::IsSenderOpen() && Sent.IsDeflected())
+				{
+					Err << "velomar-drive: line " << Line.LineNumber << ": CloseUDPSender leaves the platform deflected (" << Sent.Describe()
+						<< "): send SetSendData 0,0,0 0,0,0 before closing\n";
+				}
+				const std::optional<bool> Called = Call.Function->Call(Call.Args);
+				Track(Line, Call, Called);
+				if (Called)
+				{
+					Out << Name << ": " << (*Called ? "true" : "false") << "\n" << std::flush;
+				}
+				if (Called == false)
+				{
+					Err << "velomar-drive: line " << Line.LineNumber << ": " << Name << " failed (see the message above); the run stops here"
+						<< (Name == "StartUDPSender" ? ", and nothing went to the address it was given" : "") << "\n";
+					return false;
+				}
+				return true;
+			}
+
+			// However the script ended, a sender it left open does not leave the platform deflected.
+			bool Finish()
+			{
+				if (!UUDPSender::IsSenderOpen())
+				{
+					return true;
+				}
+				// Closed with a neutral command, as a Blueprint's EndPlay would, when no ease ends on one.
+				const bool bHome = Sent.IsDeflected() ? EaseHome("") : UAxisCommand::SendMotion(FVector(0.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0));
+				UUDPSender::CloseUDPSender();
+				return bHome;
+			}
+
+		private:
+			void Track(const FScriptLine& Line, const FCallStatement& Call, const std::optional<bool> Called)
+			{
+				const std::string& Name = Call.Function->Name;
+				if (Name == "StartUDPSender" && Called == true)
+				{
+					OpenedAt = Line.LineNumber;
+					Sent.Neutral();
+				}
+				else if (Name == "CloseUDPSender")
+				{
+					Sent.Neutral();
+				}
+				else if (Name == "SetSendData" && UUDPSender::IsSenderOpen())
+				{
+					Sent.Pose(std::get<FVector>(Call.Args[0]), std::get<FVector>(Call.Args[1]));
+				}
+				else if (Name == "ZarnUDPSender_SendStr" && Called == true)
+				{
+					Sent.Text(StandIn::ToUtf8(std::get<FString>(Call.Args[0])));
+				}
+			}
+
+			// Says so, after Where, when the platform was away from neutral; false when an ease send failed.
+			bool EaseHome(const std::string& Where)
+			{
+				if (!Sent.IsDeflected())
+				{
+					return true;
+				}
+				const std::string From = Sent.Describe();
+				if (!Sent.EaseToNeutral(Guard, EaseSeconds, EaseRateHz))
+				{
+					Err << "velomar-drive: the ease to neutral from " << From << " did not all go out (see the messages above): check the platform\n";
+					return false;
+				}
+				Err << "velomar-drive: " << Where << "the platform started at line " << OpenedAt << " was eased to neutral from " << From << "\n";
+				return true;
+			}
+
+			const FVelomarGuardParameters& Guard;
+			std::ostream& Out;
+			std::ostream& Err;
+			FSentMotion Sent;
+			int OpenedAt = 0;
+		};
+	}
+
+	int RunScript(std::istream& Script, const FVelomarGuardParameters& Guard, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop)
 	{
 		std::vector<FScriptLine> Lines;
 		try
@@ -255,7 +365,7 @@ namespace Velomar
 			return ExitCode::BadInput;
 		}
 		int Result = ExitCode::Done;
-		FPose LastPose;
+		FScriptRun Run(Guard, Out, Err);
 		for (const FScriptLine& Line : Lines)
 		{
 			if (Stop.load())
@@ -272,19 +382,8 @@ namespace Velomar
 				}
 				continue;
 			}
-			const FCallStatement& Call = std::get<FCallStatement>(Line.Statement);
-			if (Call.Function->Name == "SetSendData")
+			if (!Run.Call(Line))
 			{
-				LastPose = FPose{std::get<FVector>(Call.Args[0]), std::get<FVector>(Call.Args[1])};
-			}
-			const std::optional<bool> Called = Call.Function->Call(Call.Args);
-			if (Called)
-			{
-				Out << Call.Function->Name << ": " << (*Called ? "true" : "false") << "\n" << std::flush;
-			}
-			if (Called == false)
-			{
-				Err << "velomar-drive: line " << Line.LineNumber << ": " << Call.Function->Name << " failed (see the message above); the run stops here\n";
 				Result = ExitCode::WorkFailed;
 				break;
 			}
@@ -293,10 +392,9 @@ namespace Velomar
 		{
 			Err << "velomar-drive: stopped by a signal\n";
 		}
-		// However the script ended, a sender it left open does not leave the platform deflected.
-		if (UUDPSender::IsSenderOpen())
+		if (!Run.Finish() && Result == ExitCode::Done)
 		{
-			EaseToNeutralAndClose(LastPose);
+			Result = ExitCode::WorkFailed;
 		}
 		return Result;
 	}

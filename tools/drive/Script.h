@@ -3,6 +3,7 @@
 #pragma once
 
 #include "BlueprintFunctions.h"
+#include "VelomarGuardParameters.h"
 
 #include <atomic>
 #include <istream>
@@ -45,7 +46,9 @@ namespace Velomar
 	std::vector<FScriptLine> LoadScript(std::istream& Script);
 
 	// Checks the whole script, then runs it: results to Out as "Function: true", messages to Err.
-	// A call that returns false, or Stop, ends the run; a sender left open is eased to neutral
-	// and closed. Returns the exit code.
-	int RunScript(std::istream& Script, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop);
+	// A script's SetSendData and ZarnUDPSender_SendStr go out as written, as a Blueprint's do; a
+	// call that returns false, or Stop, ends the run. Before a sender is started again, and at
+	// the end, the open platform is eased to neutral through the motion guard with Guard's limits
+	// from the last datagram it got, and a sender left open is closed. Returns the exit code.
+	int RunScript(std::istream& Script, const FVelomarGuardParameters& Guard, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop);
 }
