@@ -1,6 +1,7 @@
 #include "DriveApp.h"
 
 #include "BlueprintFunctions.h"
+#include "Broadcast.h"
 #include "Cue.h"
 #include "CommandLineChecks.h"
 #include "Demo.h"
@@ -92,6 +93,7 @@ namespace Velomar
 			double RateHz = 50.0;
 			bool bAllowClipping = false;
 			bool bRealTime = false;
+			bool bAllowBroadcast = false;
 			FGuardOptions Guard;
 		};
 
@@ -115,6 +117,7 @@ namespace Velomar
 			Command.add_option("--rate", Options.RateHz, "commands per second, 1 to 1000")->capture_default_str()->check(FiniteNumber())->check(CLI::Range(1.0, 1000.0));
 			Command.add_flag("--allow-clipping", Options.bAllowClipping, "hold motion beyond a limit at the limit instead of refusing it");
 			Command.add_flag("--realtime", Options.bRealTime, "pace under SCHED_FIFO with a 1 microsecond timer slack, where permitted");
+			Command.add_flag("--allow-broadcast", Options.bAllowBroadcast, "send to a broadcast --ip, which moves every controller on the network");
 			AddGuardOptions(Command, Options.Guard);
 		}
 
@@ -124,6 +127,10 @@ namespace Velomar
 			if (!Limits)
 			{
 				throw FUserError("--limits takes six numbers PX,PY,PZ,RX,RY,RZ, for example 100,100,50,10,10,20");
+			}
+			if (IsBroadcastAddress(Options.Ip) && !Options.bAllowBroadcast)
+			{
+				throw FUserError("--ip " + Printable(Options.Ip) + " " + BroadcastRefusal());
 			}
 			FSenderOptions Sender{Options.Ip, Options.Port, Options.IPConfig, *Limits, Options.Guard.Parameters()};
 			return Sender;
@@ -149,13 +156,16 @@ namespace Velomar
 			"guard from the last datagram it got");
 		std::string ScriptPath;
 		FGuardOptions RunGuard;
+		bool bRunAllowsBroadcast = false;
 		Run->add_option("FILE", ScriptPath, "the script")->required();
+		Run->add_flag("--allow-broadcast", bRunAllowsBroadcast, "let StartUDPSender take a broadcast RemoteIP, which moves every controller on the network");
 		AddGuardOptions(*Run, RunGuard);
+		const auto ScriptOptions = [&] { return FScriptOptions{RunGuard.Parameters(), bRunAllowsBroadcast}; };
 		Run->callback([&] {
 			const FDriveSession Session(Err, bErrIsTerminal);
 			if (ScriptPath == "-")
 			{
-				Result = RunScript(In, RunGuard.Parameters(), Out, Err, Stop);
+				Result = RunScript(In, ScriptOptions(), Out, Err, Stop);
 				return;
 			}
 			std::ifstream Script(ScriptPath);
@@ -163,7 +173,7 @@ namespace Velomar
 			{
 				throw FUserError("cannot read the script " + Printable(ScriptPath) + ": check the path");
 			}
-			Result = RunScript(Script, RunGuard.Parameters(), Out, Err, Stop);
+			Result = RunScript(Script, ScriptOptions(), Out, Err, Stop);
 		});
 
 		const auto RealTimeIfAsked = [&Err](const FMotionCommandOptions& Options) {

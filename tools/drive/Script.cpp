@@ -1,6 +1,7 @@
 #include "Script.h"
 
 #include "AxisCommand.h"
+#include "Broadcast.h"
 #include "ExitCodes.h"
 #include "GameAxes.h"
 #include "SentMotion.h"
@@ -249,6 +250,22 @@ namespace Velomar
 		constexpr double EaseSeconds = 1.0;
 		constexpr double EaseRateHz = 50.0;
 
+		void RefuseBroadcast(const std::vector<FScriptLine>& Lines)
+		{
+			for (const FScriptLine& Line : Lines)
+			{
+				const auto* const Call = std::get_if<FCallStatement>(&Line.Statement);
+				if (Call != nullptr && Call->Function->Name == "StartUDPSender")
+				{
+					const std::string RemoteIP = StandIn::ToUtf8(std::get<FString>(Call->Args[2]));
+					if (IsBroadcastAddress(RemoteIP))
+					{
+						throw FUserError(fmt::format("line {}: {} {}", Line.LineNumber, Printable(RemoteIP), BroadcastRefusal()));
+					}
+				}
+			}
+		}
+
 		// Runs the statements one by one and keeps track of what the open rig last got, so that
 		// every way the script ends, or moves to another rig, eases the platform from there.
 		class FScriptRun
@@ -352,12 +369,16 @@ namespace Velomar
 		};
 	}
 
-	int RunScript(std::istream& Script, const FVelomarGuardParameters& Guard, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop)
+	int RunScript(std::istream& Script, const FScriptOptions& Options, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop)
 	{
 		std::vector<FScriptLine> Lines;
 		try
 		{
 			Lines = LoadScript(Script);
+			if (!Options.bAllowBroadcast)
+			{
+				RefuseBroadcast(Lines);
+			}
 		}
 		catch (const FUserError& Error)
 		{
@@ -365,7 +386,7 @@ namespace Velomar
 			return ExitCode::BadInput;
 		}
 		int Result = ExitCode::Done;
-		FScriptRun Run(Guard, Out, Err);
+		FScriptRun Run(Options.Guard, Out, Err);
 		for (const FScriptLine& Line : Lines)
 		{
 			if (Stop.load())

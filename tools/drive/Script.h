@@ -48,7 +48,14 @@ namespace Velomar
 	// Checks the whole script, then runs it: results to Out as "Function: true", messages to Err.
 	// A script's SetSendData and ZarnUDPSender_SendStr go out as written, as a Blueprint's do; a
 	// call that returns false, or Stop, ends the run. Before a sender is started again, and at
-	// the end, the open platform is eased to neutral through the motion guard with Guard's limits
+	// the end, the open platform is eased to neutral through the motion guard with the options' limits
 	// from the last datagram it got, and a sender left open is closed. Returns the exit code.
-	int RunScript(std::istream& Script, const FVelomarGuardParameters& Guard, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop);
+	struct FScriptOptions
+	{
+		FVelomarGuardParameters Guard;
+		// A StartUDPSender towards a broadcast address is refused before anything runs without it.
+		bool bAllowBroadcast = false;
+	};
+
+	int RunScript(std::istream& Script, const FScriptOptions& Options, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop);
 }
