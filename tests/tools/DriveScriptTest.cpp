@@ -275,7 +275,7 @@ TEST(DriveProfile, PlaysRowsAndBrakeChanges)
 	EXPECT_EQ(Received.back(), Neutral);
 	const FDriveRun Bad = Drive({"profile", "/nonexistent/ride.csv", "--limits", "1,1,1,1,1,1"});
 	EXPECT_EQ(Bad.ExitCode, 2);
-	EXPECT_NE(Bad.Err.find("cannot read /nonexistent/ride.csv"), std::string::npos) << Bad.Err;
+	EXPECT_NE(Bad.Err.find("cannot read the profile /nonexistent/ride.csv"), std::string::npos) << Bad.Err;
 }
 
 // Each sample recording through the cue and the guard: poses within the limits, moving no

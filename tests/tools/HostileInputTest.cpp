@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
@@ -32,10 +33,10 @@ namespace
 	};
 
 	// Runs Program with Args, standard input from InputPath (or /dev/null), standard output to
-	// a pipe that is closed at once when bCloseOut (the reader went away), else to /dev/null.
+	// a pipe that is closed at once when bCloseOut (the reader went away), else to OutPath.
 	// Signal, when non-zero, is sent after Delay.
 	FProcessRun RunProgram(const std::string& Program, const std::vector<std::string>& Args, const std::string& InputPath, bool bCloseOut,
-		int Signal, std::chrono::milliseconds Delay)
+		int Signal, std::chrono::milliseconds Delay, const char* OutPath = "/dev/null")
 	{
 		const std::filesystem::path ErrPath = std::filesystem::temp_directory_path() / ("velomar-hostile-" + std::to_string(::getpid()) + ".err");
 		int OutPipe[2] = {-1, -1};
@@ -47,7 +48,7 @@ namespace
 		if (Child == 0)
 		{
 			const int In = ::open(InputPath.empty() ? "/dev/null" : InputPath.c_str(), O_RDONLY);
-			const int Out = bCloseOut ? OutPipe[1] : ::open("/dev/null", O_WRONLY);
+			const int Out = bCloseOut ? OutPipe[1] : ::open(OutPath, O_WRONLY);
 			const int Err = ::open(ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 			::dup2(In, 0);
 			::dup2(Out, 1);
@@ -171,6 +172,7 @@ namespace
 		const char* Said;
 		EReached Reached;
 		bool bCloseOut = false;
+		const char* OutPath = "/dev/null";
 	};
 }
 
@@ -219,6 +221,10 @@ TEST(HostileInput, EveryRowExitsTruthfullyAndLeavesTheRigAtNeutral)
 		{"a broadcast --ip", {"wave", "--ip", "127.255.255.255", "--port", "PORT", "--limits", "100,80,50,10,12,20", "--axis", "move.Z", "--amplitude",
 								 "1", "--frequency", "1", "--seconds", "1"},
 			"", 0, 2, "--ip 127.255.255.255 is a broadcast address", EReached::Nothing},
+		{"a folder as the script", {"run", "/"}, "", 0, 2, "the script / is a folder", EReached::Nothing},
+		{"a byte-order mark", {"run", "SCRIPT"}, "\xEF\xBB\xBFSetStopData maybe\n", 0, 2, "line 1: pin isStop", EReached::Nothing},
+		{"results on a full disk", Run, Open + "SetSendData 0,0,40 5,0,0\n", 0, 1, "writing the output failed", EReached::GuardedMotion, false,
+			"/dev/full"},
 		{"a close with the platform deflected", Run, Open + "SetSendData 0,0,40 5,0,0\nCloseUDPSender\n", 0, 0,
 			"line 5: CloseUDPSender leaves the platform deflected (move.Z 40 mm, rotate.X 5 deg)", EReached::LeftDeflected},
 		{"the reader of the output goes away", {"run", "SCRIPT"}, Deflect + "ZarnUDPSender_SendStr x\nSleep 1e4\n", 0, 130, "stopped by a signal",
@@ -261,7 +267,7 @@ TEST(HostileInput, EveryRowExitsTruthfullyAndLeavesTheRigAtNeutral)
 			Script.replace(At, 4, Port);
 		}
 		std::ofstream(ScriptPath, std::ios::binary) << Script;
-		const FProcessRun Run = RunProgram(VELOMAR_DRIVE_BINARY, Args, "", Case.bCloseOut, Case.Signal, std::chrono::milliseconds(700));
+		const FProcessRun Run = RunProgram(VELOMAR_DRIVE_BINARY, Args, "", Case.bCloseOut, Case.Signal, std::chrono::milliseconds(700), Case.OutPath);
 		const std::vector<std::string> Received = Drain(Receiver);
 		// The row's result, for the log: exit code, what arrived, the first line said.
 		std::cout << "row: " << Case.Why << " | exit " << Run.ExitCode << " | " << Received.size() << " datagrams"
@@ -301,11 +307,21 @@ TEST(HostileInput, MonitorOptionsAndAFullDisk)
 		{"--count -1", {"--listen", "127.0.0.1:0", "--count", "-1"}, 2, "--count"},
 		{"--plain --json", {"--listen", "127.0.0.1:0", "--plain", "--json", "--seconds", "0.2"}, 2, "excludes"},
 		{"a 7th limit", {"--listen", "127.0.0.1:0", "--limits", "1,1,1,1,1,1,1", "--seconds", "0.2"}, 2, "--limits takes six numbers"},
+		{"--count 0", {"--listen", "127.0.0.1:0", "--count", "0"}, 2, "--count: a number more than 0 is needed, not '0'"},
+		{"a folder as the geometry", {"--listen", "127.0.0.1:0", "--limits", "100,80,50,10,12,20", "--geometry", "/", "--seconds", "0.2"}, 2,
+			"the geometry / is a folder"},
+		{"a misspelled geometry key", {"--listen", "127.0.0.1:0", "--limits", "100,80,50,10,12,20", "--geometry", "GEOMETRY", "--seconds", "0.2"}, 2,
+			"unknown key 'stroke'"},
 		{"a record on a full disk", {"--listen", "127.0.0.1:0", "--record", "/dev/full", "--seconds", "0.2", "--plain"}, 2, "has room"},
 	};
+	const TestSupport::FScopedProjectDir Folder;
+	const std::string GeometryPath = (Folder.Root() / "rig.json").string();
+	std::ofstream(GeometryPath) << R"({"stroke": 130})";
 	for (const auto& Case : Cases)
 	{
-		const FProcessRun Run = RunProgram(VELOMAR_MONITOR_BINARY, Case.Args, "", false, 0, std::chrono::milliseconds(0));
+		std::vector<std::string> Args = Case.Args;
+		std::replace(Args.begin(), Args.end(), std::string("GEOMETRY"), GeometryPath);
+		const FProcessRun Run = RunProgram(VELOMAR_MONITOR_BINARY, Args, "", false, 0, std::chrono::milliseconds(0));
 		EXPECT_EQ(Run.ExitCode, Case.ExpectedExit) << Case.Why << "\n" << Run.Err;
 		EXPECT_NE(Run.Err.find(Case.Said), std::string::npos) << Case.Why << ": " << Run.Err;
 	}

@@ -1,7 +1,10 @@
 #include "Motion.h"
+#include "TestSupport.h"
 #include "UdpReceiver.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 using namespace Velomar;
 
@@ -64,4 +67,16 @@ TEST(Profile, NamesTheLineOfABadRow)
 			EXPECT_STREQ(Error.what(), Case.Message);
 		}
 	}
+}
+
+// Windows editors start a CSV with a byte-order mark: the first row is still a row, not a header.
+TEST(Profile, AByteOrderMarkCostsNoRow)
+{
+	const TestSupport::FScopedProjectDir Folder;
+	const std::string Path = (Folder.Root() / "bom.csv").string();
+	std::ofstream(Path, std::ios::binary) << "\xEF\xBB\xBF" "0,0,0,5,0,0,0\n2,0,0,10,0,0,0\n";
+	const FProfile Profile = FProfile::Load(Path);
+	EXPECT_DOUBLE_EQ(Profile.Duration(), 2.0);
+	EXPECT_DOUBLE_EQ(Profile.Sample(0.0).Move.Z, 5.0) << "the first row";
+	EXPECT_DOUBLE_EQ(Profile.Sample(1.0).Move.Z, 7.5);
 }

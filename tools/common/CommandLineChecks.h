@@ -16,4 +16,15 @@ namespace Velomar
 			[](const std::string& Text) { return ParseNumber(Text) ? std::string() : "a finite number is needed, not '" + Printable(Text) + "'"; },
 			"FINITE");
 	}
+
+	// CLI11's PositiveNumber names the largest double, 309 digits, as its bound: this says it plainly.
+	inline CLI::Validator MoreThanZero()
+	{
+		return CLI::Validator(
+			[](const std::string& Text) {
+				const std::optional<double> Number = ParseNumber(Text);
+				return Number && *Number > 0.0 ? std::string() : "a number more than 0 is needed, not '" + Printable(Text) + "'";
+			},
+			"POSITIVE");
+	}
 }

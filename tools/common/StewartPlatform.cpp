@@ -1,10 +1,15 @@
 #include "StewartPlatform.h"
 
+#include "InputFile.h"
 #include "UdpReceiver.h"
 #include "UserText.h"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -14,6 +19,10 @@ namespace Velomar
 	namespace
 	{
 		using FPoint = FRig::FPoint;
+
+		// A geometry file's keys, in the order the README lists them.
+		constexpr std::array<std::string_view, 6> GeometryKeys{
+			"base_radius_mm", "platform_radius_mm", "base_angles_deg", "platform_angles_deg", "neutral_height_mm", "stroke_mm"};
 
 		FPoint OnCircle(double Radius, double Degrees, double Height)
 		{
@@ -32,8 +41,9 @@ namespace Velomar
 			return {AfterY.X * std::cos(Rz) - AfterY.Y * std::sin(Rz), AfterY.X * std::sin(Rz) + AfterY.Y * std::cos(Rz), AfterY.Z};
 		}
 
-		double Number(const nlohmann::json& Value, const char* Key, double Default, const std::string& Path)
+		double Number(const nlohmann::json& Value, const std::string_view KeyName, double Default, const std::string& Path)
 		{
+			const std::string Key(KeyName);
 			if (!Value.contains(Key))
 			{
 				return Default;
@@ -45,8 +55,9 @@ namespace Velomar
 			return Value[Key].get<double>();
 		}
 
-		std::array<double, 6> Angles(const nlohmann::json& Value, const char* Key, const std::array<double, 6>& Default, const std::string& Path)
+		std::array<double, 6> Angles(const nlohmann::json& Value, const std::string_view KeyName, const std::array<double, 6>& Default, const std::string& Path)
 		{
+			const std::string Key(KeyName);
 			if (!Value.contains(Key))
 			{
 				return Default;
@@ -126,24 +137,27 @@ namespace Velomar
 
 	FRigGeometry LoadRigGeometry(const std::string& Path)
 	{
-		std::ifstream File(Path);
-		if (!File)
-		{
-			throw FUserError("cannot read the geometry " + Printable(Path) + ": check the path");
-		}
-		const nlohmann::json Value = nlohmann::json::parse(File, nullptr, false);
+		FInputFile File(Path, "the geometry");
+		const nlohmann::json Value = nlohmann::json::parse(File.Stream(), nullptr, false);
 		if (Value.is_discarded() || !Value.is_object())
 		{
 			throw FUserError(Printable(Path) + " is not a JSON object of the rig's geometry (see the README)");
 		}
+		for (const auto& Item : Value.items())
+		{
+			if (std::find(GeometryKeys.begin(), GeometryKeys.end(), Item.key()) == GeometryKeys.end())
+			{
+				throw FUserError(fmt::format("{}: unknown key '{}'; the keys are {}", Printable(Path), Printable(Item.key()), fmt::join(GeometryKeys, ", ")));
+			}
+		}
 		const FRigGeometry Default;
 		FRigGeometry Rig;
-		Rig.BaseRadius = Number(Value, "base_radius_mm", Default.BaseRadius, Path);
-		Rig.PlatformRadius = Number(Value, "platform_radius_mm", Default.PlatformRadius, Path);
-		Rig.BaseAngles = Angles(Value, "base_angles_deg", Default.BaseAngles, Path);
-		Rig.PlatformAngles = Angles(Value, "platform_angles_deg", Default.PlatformAngles, Path);
-		Rig.NeutralHeight = Number(Value, "neutral_height_mm", Default.NeutralHeight, Path);
-		Rig.Stroke = Number(Value, "stroke_mm", Default.Stroke, Path);
+		Rig.BaseRadius = Number(Value, GeometryKeys[0], Default.BaseRadius, Path);
+		Rig.PlatformRadius = Number(Value, GeometryKeys[1], Default.PlatformRadius, Path);
+		Rig.BaseAngles = Angles(Value, GeometryKeys[2], Default.BaseAngles, Path);
+		Rig.PlatformAngles = Angles(Value, GeometryKeys[3], Default.PlatformAngles, Path);
+		Rig.NeutralHeight = Number(Value, GeometryKeys[4], Default.NeutralHeight, Path);
+		Rig.Stroke = Number(Value, GeometryKeys[5], Default.Stroke, Path);
 		if (!(Rig.BaseRadius > 0.0 && Rig.PlatformRadius > 0.0 && Rig.NeutralHeight > 0.0 && Rig.Stroke > 0.0))
 		{
 			throw FUserError(Printable(Path) + ": the radii, the neutral height and the stroke must be more than 0");

@@ -118,7 +118,7 @@ namespace Velomar
 	int RunCue(const FSenderOptions& Sender, double RateHz, const FCueOptions& Options, std::ostream& Out, std::ostream& Err,
 		const std::atomic<bool>& Stop)
 	{
-		const FProfile Recording = FProfile::Load(Options.RecordingPath, RecordingColumns);
+		const FProfile Recording = FProfile::Load(Options.RecordingPath, RecordingColumns, "the recording");
 		if (Options.DryRunPath)
 		{
 			ApplyLimits(Sender.Limits);

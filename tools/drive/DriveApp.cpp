@@ -7,6 +7,7 @@
 #include "Demo.h"
 #include "DriveSession.h"
 #include "ExitCodes.h"
+#include "InputFile.h"
 #include "Motion.h"
 #include "MotionRun.h"
 #include "RealTime.h"
@@ -100,7 +101,7 @@ namespace Velomar
 		void AddGuardOptions(CLI::App& Command, FGuardOptions& Options)
 		{
 			const auto Add = [&Command](const char* Name, double& Value, const char* What) {
-				Command.add_option(Name, Value, What)->capture_default_str()->check(FiniteNumber())->check(CLI::PositiveNumber);
+				Command.add_option(Name, Value, What)->capture_default_str()->check(FiniteNumber())->check(MoreThanZero());
 			};
 			Add("--guard-speed", Options.Speed, "the motion guard's fastest movement of each move axis, mm/s");
 			Add("--guard-acceleration", Options.Acceleration, "the guard's largest change of a move axis's speed, mm/s^2");
@@ -168,12 +169,8 @@ namespace Velomar
 				Result = RunScript(In, ScriptOptions(), Out, Err, Stop);
 				return;
 			}
-			std::ifstream Script(ScriptPath);
-			if (!Script)
-			{
-				throw FUserError("cannot read the script " + Printable(ScriptPath) + ": check the path");
-			}
-			Result = RunScript(Script, ScriptOptions(), Out, Err, Stop);
+			FInputFile Script(ScriptPath, "the script");
+			Result = RunScript(Script.Stream(), ScriptOptions(), Out, Err, Stop);
 		});
 
 		const auto RealTimeIfAsked = [&Err](const FMotionCommandOptions& Options) {
@@ -237,6 +234,12 @@ namespace Velomar
 		try
 		{
 			App.parse(Argc, Argv);
+			// Results that never reached their file are work that did not happen.
+			if (!Out.flush() && Result == ExitCode::Done)
+			{
+				Err << "velomar-drive: writing the output failed: check that where it goes has room\n";
+				return ExitCode::WorkFailed;
+			}
 			return Result;
 		}
 		catch (const CLI::ParseError& Error)

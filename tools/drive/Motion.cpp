@@ -1,5 +1,6 @@
 #include "Motion.h"
 
+#include "InputFile.h"
 #include "UdpReceiver.h"
 #include "UserText.h"
 
@@ -83,15 +84,12 @@ namespace Velomar
 		return FMotionSample{Pose.Move, Pose.Rotate, std::nullopt};
 	}
 
-	FProfile FProfile::Load(const std::string& Path, const char* Columns)
+	FProfile FProfile::Load(const std::string& Path, const char* Columns, const char* What)
 	{
-		std::ifstream File(Path);
-		if (!File)
-		{
-			throw FUserError("cannot read " + Printable(Path) + ": check the path");
-		}
+		FInputFile File(Path, What);
+		SkipByteOrderMark(File.Stream());
 		std::stringstream Text;
-		Text << File.rdbuf();
+		Text << File.Stream().rdbuf();
 		return Parse(Text.str(), Path, Columns);
 	}
 

@@ -37,8 +37,9 @@ namespace Velomar
 	class FProfile
 	{
 	public:
-		// Throws FUserError naming the line of the first bad row; Columns names the six values.
-		static FProfile Load(const std::string& Path, const char* Columns = ProfileColumns);
+		// Throws FUserError naming the line of the first bad row; Columns names the six values
+		// and What the file ("-" is standard input).
+		static FProfile Load(const std::string& Path, const char* Columns = ProfileColumns, const char* What = "the profile");
 		static FProfile Parse(const std::string& Text, const std::string& Name, const char* Columns = ProfileColumns);
 
 		FMotionSample Sample(double Seconds) const;

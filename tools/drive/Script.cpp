@@ -4,6 +4,7 @@
 #include "Broadcast.h"
 #include "ExitCodes.h"
 #include "GameAxes.h"
+#include "InputFile.h"
 #include "SentMotion.h"
 #include "StandIn/Utf8.h"
 #include "StopSignal.h"
@@ -231,6 +232,7 @@ namespace Velomar
 
 	std::vector<FScriptLine> LoadScript(std::istream& Script)
 	{
+		SkipByteOrderMark(Script);
 		std::vector<FScriptLine> Lines;
 		int LineNumber = 1;
 		for (std::optional<std::string> Line; (Line = ReadBoundedLine(Script, LineNumber)); ++LineNumber)

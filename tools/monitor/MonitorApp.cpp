@@ -244,8 +244,8 @@ namespace Velomar
 			->expected(0, 1)
 			->default_str(std::string(DefaultHttp));
 		App.add_option("--record", Options.RecordPath, "also write every datagram to this CSV file");
-		App.add_option("--count", Options.Count, "stop after this many datagrams of any kind (1 or more)")->check(CLI::PositiveNumber);
-		App.add_option("--seconds", Options.Seconds, "stop after this many seconds (more than 0)")->check(FiniteNumber())->check(CLI::PositiveNumber);
+		App.add_option("--count", Options.Count, "stop after this many datagrams of any kind (1 or more)")->check(MoreThanZero());
+		App.add_option("--seconds", Options.Seconds, "stop after this many seconds (more than 0)")->check(FiniteNumber())->check(MoreThanZero());
 		try
 		{
 			App.parse(Argc, Argv);
