@@ -34,7 +34,7 @@ namespace
 
 	// Runs Program with Args, standard input from InputPath (or /dev/null), standard output to
 	// a pipe that is closed at once when bCloseOut (the reader went away), else to OutPath.
-	// Signal, when non-zero, is sent after Delay.
+	// Signal, when non-zero, is sent after Delay; a SIGSTOP is followed by a SIGCONT a second later.
 	FProcessRun RunProgram(const std::string& Program, const std::vector<std::string>& Args, const std::string& InputPath, bool bCloseOut,
 		int Signal, std::chrono::milliseconds Delay, const char* OutPath = "/dev/null")
 	{
@@ -75,6 +75,11 @@ namespace
 		{
 			std::this_thread::sleep_for(Delay);
 			::kill(Child, Signal);
+			if (Signal == SIGSTOP)
+			{
+				std::this_thread::sleep_for(std::chrono::seconds(1));
+				::kill(Child, SIGCONT);
+			}
 		}
 		int Status = 0;
 		::waitpid(Child, &Status, 0);
@@ -242,8 +247,12 @@ TEST(HostileInput, EveryRowExitsTruthfullyAndLeavesTheRigAtNeutral)
 												"--amplitude", "1", "--frequency", "1", "--seconds", "1"},
 			"", 0, 2, "its limit is 0", EReached::Nothing},
 		{"SIGTERM mid-wave", WaveWith({"--amplitude", "40", "--frequency", "0.5", "--seconds", "30"}), "", SIGTERM, 130, "", EReached::EasedMotion},
+		{"a wave stalled for a second", WaveWith({"--amplitude", "40", "--frequency", "0.5", "--seconds", "2", "--guard-speed", "100"}), "", SIGSTOP, 0,
+			"", EReached::GuardedMotion},
 		{"SIGTERM mid-cue", {"cue", std::string(VELOMAR_RECORDINGS_DIR) + "/braking-stop.csv", "--ip", "127.0.0.1", "--port", "PORT", "--limits", "100,80,50,10,12,20"},
 			"", SIGTERM, 130, "", EReached::EasedMotion},
+		{"SIGTERM in a dry run that would never end", {"cue", "SCRIPT", "--limits", "100,80,50,10,12,20", "--dry-run", "/dev/null"},
+			"0,0,0,9.80665,0,0,0\n1e308,0,0,9.80665,0,0,0\n", SIGTERM, 130, "", EReached::Nothing},
 		{"cue with a bad preset", {"cue", std::string(VELOMAR_RECORDINGS_DIR) + "/bump.csv", "--ip", "127.0.0.1", "--port", "PORT", "--limits", "100,80,50,10,12,20",
 									  "--preset", "wild"},
 			"", 0, 2, "gentle, moderate or aggressive", EReached::Nothing},

@@ -78,7 +78,7 @@ namespace Velomar
 		};
 
 		int DryRun(const FProfile& Recording, const FCueOptions& Options, const FVelomarGuardParameters& Guard, double RateHz, std::ostream& Out,
-			std::ostream& Err)
+			std::ostream& Err, const std::atomic<bool>& Stop)
 		{
 			std::ofstream File(*Options.DryRunPath, std::ios::trunc);
 			File << "time_s,move_x_mm,move_y_mm,move_z_mm,rotate_x_deg,rotate_y_deg,rotate_z_deg\n";
@@ -86,7 +86,8 @@ namespace Velomar
 			const double Tick = 1.0 / RateHz;
 			std::uint64_t Rows = 0;
 			bool bParking = false;
-			for (std::uint64_t Step = 0; File && !(bParking && Chain.IsParked()); ++Step)
+			bool bStopped = false;
+			for (std::uint64_t Step = 0; File && !(bParking && Chain.IsParked()) && !(bStopped = Stop.load()); ++Step)
 			{
 				const double Seconds = static_cast<double>(Step) * Tick;
 				if (!bParking && Seconds >= Recording.Duration())
@@ -105,8 +106,9 @@ namespace Velomar
 				Err << "velomar-drive: writing " << Printable(*Options.DryRunPath) << " failed: check the folder exists, is writable and has room\n";
 				return ExitCode::WorkFailed;
 			}
-			Out << "dry run: " << Rows << " poses at " << RateHz << " Hz written to " << Printable(*Options.DryRunPath) << "; nothing was sent\n";
-			return ExitCode::Done;
+			Out << "dry run: " << Rows << " poses at " << RateHz << " Hz written to " << Printable(*Options.DryRunPath) << "; nothing was sent"
+				<< (bStopped ? " (stopped by a signal before the end)" : "") << "\n";
+			return bStopped ? ExitCode::Interrupted : ExitCode::Done;
 		}
 	}
 
@@ -115,14 +117,13 @@ namespace Velomar
 		return FindPreset(Name) != nullptr;
 	}
 
-	int RunCue(const FSenderOptions& Sender, double RateHz, const FCueOptions& Options, std::ostream& Out, std::ostream& Err,
-		const std::atomic<bool>& Stop)
+	int RunCue(const FProfile& Recording, const FSenderOptions& Sender, double RateHz, const FCueOptions& Options, std::ostream& Out,
+		std::ostream& Err, const std::atomic<bool>& Stop)
 	{
-		const FProfile Recording = FProfile::Load(Options.RecordingPath, RecordingColumns, "the recording");
 		if (Options.DryRunPath)
 		{
 			ApplyLimits(Sender.Limits);
-			return DryRun(Recording, Options, Sender.Guard, RateHz, Out, Err);
+			return DryRun(Recording, Options, Sender.Guard, RateHz, Out, Err, Stop);
 		}
 		if (!StartSender(Sender, Err))
 		{

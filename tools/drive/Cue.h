@@ -17,7 +17,6 @@ namespace Velomar
 
 	struct FCueOptions
 	{
-		std::string RecordingPath;
 		std::string Preset = "moderate";
 		// Set: write the poses here instead of sending.
 		std::optional<std::string> DryRunPath;
@@ -25,8 +24,8 @@ namespace Velomar
 
 	bool IsCueingPreset(const std::string& Name);
 
-	// Returns the exit code, as RunMotion does. The guard eases in at the start and parks at
-	// the end, or as soon as Stop turns true.
-	int RunCue(const FSenderOptions& Sender, double RateHz, const FCueOptions& Options, std::ostream& Out, std::ostream& Err,
-		const std::atomic<bool>& Stop);
+	// Plays Recording; returns the exit code, as RunMotion does. The guard eases in at the start
+	// and parks at the end, or as soon as Stop turns true.
+	int RunCue(const FProfile& Recording, const FSenderOptions& Sender, double RateHz, const FCueOptions& Options, std::ostream& Out,
+		std::ostream& Err, const std::atomic<bool>& Stop);
 }

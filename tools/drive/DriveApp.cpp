@@ -206,7 +206,7 @@ namespace Velomar
 		FMotionCommandOptions ProfileOptions;
 		std::string ProfilePath;
 		AddSenderOptions(*Profile, ProfileOptions);
-		Profile->add_option("FILE", ProfilePath, "the profile")->required();
+		Profile->add_option("FILE", ProfilePath, "the profile ('-' reads standard input)")->required();
 		Profile->callback([&] {
 			const FProfile Loaded = FProfile::Load(ProfilePath);
 			Drive(ProfileOptions, FMotionRun{[&](double T) { return Loaded.Sample(T); }, Loaded.Duration(), ProfileOptions.RateHz, Loaded.Peak(),
@@ -216,16 +216,22 @@ namespace Velomar
 		CLI::App* const CueCommand = App.add_subcommand("cue", "play a vehicle recording through the plug-in's motion cueing and motion guard");
 		FMotionCommandOptions CueSender;
 		FCueOptions Cueing;
+		std::string RecordingPath;
 		AddSenderOptions(*CueCommand, CueSender);
-		CueCommand->add_option("FILE", Cueing.RecordingPath, std::string("the recording: ") + RecordingColumns)->required();
+		CueCommand->add_option("FILE", RecordingPath, std::string("the recording ('-' reads standard input): ") + RecordingColumns)->required();
 		CueCommand->add_option("--preset", Cueing.Preset, "gentle, moderate or aggressive")->capture_default_str()->check(
 			[](const std::string& Name) { return IsCueingPreset(Name) ? std::string() : "the preset is gentle, moderate or aggressive"; });
 		CueCommand->add_option("--dry-run", Cueing.DryRunPath, "write the poses to this CSV file instead of sending");
 		CueCommand->callback([&] {
 			const FDriveSession Session(Err, bErrIsTerminal);
 			const FSenderOptions Sender = ToSenderOptions(CueSender);
-			RealTimeIfAsked(CueSender);
-			Result = RunCue(Sender, CueSender.RateHz, Cueing, Out, Err, Stop);
+			const FProfile Recording = FProfile::Load(RecordingPath, RecordingColumns, "the recording");
+			// Locked after loading: a recording larger than the memlock limit must not fail to load.
+			if (!Cueing.DryRunPath)
+			{
+				RealTimeIfAsked(CueSender);
+			}
+			Result = RunCue(Recording, Sender, CueSender.RateHz, Cueing, Out, Err, Stop);
 		});
 
 		App.add_subcommand("list", "every node by palette category, with pins and defaults")->callback([&] { PrintPalette(Out); });
