@@ -8,10 +8,12 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
@@ -404,4 +406,42 @@ TEST(HostileInput, ASecondStartEasesTheFirstRigAndLeavesTheSecondAlone)
 	std::string Why;
 	EXPECT_TRUE(StepsWithinTheGuard(ReceivedA, Why)) << Why;
 	EXPECT_EQ(ReceivedB, std::vector<std::string>{Neutral}) << "rig B, never commanded, gets only the closing neutral";
+}
+
+// A script on standard input that never ends, or never comes: the driver reads it line by
+// line, so its memory stays small, and a signal stops it before anything is sent.
+TEST(HostileInput, AnEndlessOrSilentScriptOnStandardInputStopsOnASignal)
+{
+	for (const bool bEndless : {true, false})
+	{
+		const std::string Context = bEndless ? "an endless script" : "a silent pipe";
+		TestSupport::FLoopbackReceiver Receiver;
+		const TestSupport::FScopedProjectDir Folder;
+		const std::string FifoPath = (Folder.Root() / "script.fifo").string();
+		ASSERT_EQ(::mkfifo(FifoPath.c_str(), 0600), 0) << Context;
+		std::atomic<bool> bDone{false};
+		std::thread Writer([&] {
+			// The driver's end closes the pipe: this thread gets EPIPE, not a SIGPIPE that ends the suite.
+			sigset_t Pipe;
+			::sigemptyset(&Pipe);
+			::sigaddset(&Pipe, SIGPIPE);
+			::pthread_sigmask(SIG_BLOCK, &Pipe, nullptr);
+			const int Out = ::open(FifoPath.c_str(), O_WRONLY);
+			const std::string Lines = "StartUDPSender Rig \"\" 127.0.0.1 " + std::to_string(Receiver.Port()) + "\nSetSendData 0,0,10 0,0,0\n";
+			while (bEndless && !bDone.load() && ::write(Out, Lines.data(), Lines.size()) > 0)
+			{
+			}
+			while (!bDone.load())
+			{
+				std::this_thread::sleep_for(std::chrono::milliseconds(10));
+			}
+			::close(Out);
+		});
+		const FProcessRun Run = RunProgram(VELOMAR_DRIVE_BINARY, {"run", "-"}, FifoPath, false, SIGTERM, std::chrono::milliseconds(700));
+		bDone.store(true);
+		Writer.join();
+		EXPECT_EQ(Run.ExitCode, 130) << Context << ": " << Run.Err;
+		EXPECT_NE(Run.Err.find("stopped by a signal while reading the script; nothing was sent"), std::string::npos) << Context << ": " << Run.Err;
+		EXPECT_TRUE(Drain(Receiver).empty()) << Context;
+	}
 }

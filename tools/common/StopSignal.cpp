@@ -21,9 +21,13 @@ namespace Velomar
 	{
 		// SIGQUIT, SIGUSR1, SIGUSR2 and SIGALRM would otherwise end the process with the
 		// platform wherever it was.
+		// Without SA_RESTART: a read that waits on a silent pipe returns, so the signal is heard.
+		struct sigaction Action = {};
+		Action.sa_handler = RequestStop;
+		::sigemptyset(&Action.sa_mask);
 		for (const int Signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM})
 		{
-			std::signal(Signal, RequestStop);
+			::sigaction(Signal, &Action, nullptr);
 		}
 		return StopRequested;
 	}

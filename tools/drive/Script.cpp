@@ -12,7 +12,11 @@
 #include "UdpReceiver.h"
 #include "UserText.h"
 
+#include <unistd.h>
+
 #include <charconv>
+#include <filesystem>
+#include <fstream>
 #include <fmt/format.h>
 #include <chrono>
 #include <limits>
@@ -230,19 +234,32 @@ namespace Velomar
 		return ParseCall(*Function, Tokens, Where);
 	}
 
-	std::vector<FScriptLine> LoadScript(std::istream& Script)
+	namespace
 	{
-		SkipByteOrderMark(Script);
-		std::vector<FScriptLine> Lines;
-		int LineNumber = 1;
-		for (std::optional<std::string> Line; (Line = ReadBoundedLine(Script, LineNumber)); ++LineNumber)
+		struct FScriptLine
 		{
-			if (std::optional<FStatement> Statement = ParseScriptLine(*Line, LineNumber))
+			int LineNumber;
+			FStatement Statement;
+		};
+
+		// Each line to OnLine (blank and comment lines too), and each statement to Handle until
+		// it returns false: memory stays the same whatever the script's length.
+		template <typename FOnLine, typename FHandle>
+		void ForEachStatement(std::istream& Script, FOnLine&& OnLine, FHandle&& Handle)
+		{
+			int LineNumber = 1;
+			for (std::optional<std::string> Line; (Line = ReadBoundedLine(Script, LineNumber)); ++LineNumber)
 			{
-				Lines.push_back(FScriptLine{LineNumber, std::move(*Statement)});
+				OnLine(*Line);
+				if (std::optional<FStatement> Statement = ParseScriptLine(*Line, LineNumber))
+				{
+					if (!Handle(FScriptLine{LineNumber, std::move(*Statement)}))
+					{
+						return;
+					}
+				}
 			}
 		}
-		return Lines;
 	}
 
 	namespace
@@ -252,21 +269,68 @@ namespace Velomar
 		constexpr double EaseSeconds = 1.0;
 		constexpr double EaseRateHz = 50.0;
 
-		void RefuseBroadcast(const std::vector<FScriptLine>& Lines)
+		void RefuseBroadcast(const FScriptLine& Line)
 		{
-			for (const FScriptLine& Line : Lines)
+			const auto* const Call = std::get_if<FCallStatement>(&Line.Statement);
+			if (Call != nullptr && Call->Function->Name == "StartUDPSender")
 			{
-				const auto* const Call = std::get_if<FCallStatement>(&Line.Statement);
-				if (Call != nullptr && Call->Function->Name == "StartUDPSender")
+				const std::string RemoteIP = StandIn::ToUtf8(std::get<FString>(Call->Args[2]));
+				if (IsBroadcastAddress(RemoteIP))
 				{
-					const std::string RemoteIP = StandIn::ToUtf8(std::get<FString>(Call->Args[2]));
-					if (IsBroadcastAddress(RemoteIP))
-					{
-						throw FUserError(fmt::format("line {}: {} {}", Line.LineNumber, Printable(RemoteIP), BroadcastRefusal()));
-					}
+					throw FUserError(fmt::format("line {}: {} {}", Line.LineNumber, Printable(RemoteIP), BroadcastRefusal()));
 				}
 			}
 		}
+
+		// The script once more for the run: the same stream from its start where it can seek
+		// (a file), else a copy made while it was checked (a pipe), in a file that is already
+		// deleted so that nothing is left behind however the driver ends.
+		class FSecondReading
+		{
+		public:
+			explicit FSecondReading(std::istream& InScript)
+				: Script(InScript)
+				, bSeekable(InScript.tellg() != std::streampos(-1))
+			{
+				if (!bSeekable)
+				{
+					std::string Path = (std::filesystem::temp_directory_path() / "velomar-script-XXXXXX").string();
+					const int Descriptor = ::mkstemp(Path.data());
+					if (Descriptor < 0)
+					{
+						throw FUserError("cannot make a copy of the script from standard input in " + Printable(std::filesystem::temp_directory_path().string())
+							+ ": check that it is writable");
+					}
+					Copy.open(Path, std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
+					::close(Descriptor);
+					std::filesystem::remove(Path);
+				}
+			}
+
+			// Called with each line as it is checked.
+			void Keep(const std::string& Line)
+			{
+				if (!bSeekable)
+				{
+					Copy << Line << '\n';
+				}
+			}
+
+			std::istream& Rewound()
+			{
+				std::istream& Again = bSeekable ? Script : Copy;
+				Again.clear();
+				Again.seekg(0);
+				return Again;
+			}
+
+			bool IsGood() const { return bSeekable || Copy.good(); }
+
+		private:
+			std::istream& Script;
+			const bool bSeekable;
+			std::fstream Copy;
+		};
 
 		// Runs the statements one by one and keeps track of what the open rig last got, so that
 		// every way the script ends, or moves to another rig, eases the platform from there.
@@ -371,45 +435,83 @@ namespace Velomar
 		};
 	}
 
-	int RunScript(std::istream& Script, const FScriptOptions& Options, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop)
+	namespace
 	{
-		std::vector<FScriptLine> Lines;
-		try
+		enum class ECheck
 		{
-			Lines = LoadScript(Script);
-			if (!Options.bAllowBroadcast)
+			Good,
+			Bad,
+			Stopped,
+		};
+
+		// Every line parsed and checked before the first call runs; kept for the run in Again.
+		ECheck CheckScript(std::istream& Script, FSecondReading& Again, const FScriptOptions& Options, std::ostream& Err, const std::atomic<bool>& Stop)
+		{
+			try
 			{
-				RefuseBroadcast(Lines);
+				SkipByteOrderMark(Script);
+				bool bStopped = false;
+				ForEachStatement(Script, [&Again](const std::string& Text) { Again.Keep(Text); }, [&](const FScriptLine& Line) {
+					if (!Options.bAllowBroadcast)
+					{
+						RefuseBroadcast(Line);
+					}
+					bStopped = Stop.load();
+					return !bStopped;
+				});
+				// A signal may cut the read short: the script was not read to its end.
+				if (bStopped || Stop.load())
+				{
+					Err << "velomar-drive: stopped by a signal while reading the script; nothing was sent\n";
+					return ECheck::Stopped;
+				}
+				if (Script.bad() || !Again.IsGood())
+				{
+					throw FUserError("the script could not be read to its end");
+				}
+				return ECheck::Good;
+			}
+			catch (const FUserError& Error)
+			{
+				Err << "velomar-drive: " << Error.what() << "; nothing was sent\n";
+				return ECheck::Bad;
 			}
 		}
-		catch (const FUserError& Error)
+	}
+
+	int RunScript(std::istream& Script, const FScriptOptions& Options, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop)
+	{
+		FSecondReading Again(Script);
+		if (const ECheck Checked = CheckScript(Script, Again, Options, Err, Stop); Checked != ECheck::Good)
 		{
-			Err << "velomar-drive: " << Error.what() << "; nothing was sent\n";
-			return ExitCode::BadInput;
+			return Checked == ECheck::Stopped ? ExitCode::Interrupted : ExitCode::BadInput;
 		}
 		int Result = ExitCode::Done;
 		FScriptRun Run(Options.Guard, Out, Err);
-		for (const FScriptLine& Line : Lines)
+		std::istream& Lines = Again.Rewound();
+		SkipByteOrderMark(Lines);
+		try
 		{
-			if (Stop.load())
-			{
-				Result = ExitCode::Interrupted;
-				break;
-			}
-			if (const auto* Sleep = std::get_if<FSleepStatement>(&Line.Statement))
-			{
-				if (!SleepUnlessStopped(std::chrono::duration<double>(Sleep->Seconds), Stop))
+			ForEachStatement(Lines, [](const std::string&) {}, [&](const FScriptLine& Line) {
+				if (Stop.load())
 				{
 					Result = ExitCode::Interrupted;
-					break;
+					return false;
 				}
-				continue;
-			}
-			if (!Run.Call(Line))
-			{
-				Result = ExitCode::WorkFailed;
-				break;
-			}
+				if (const auto* Sleep = std::get_if<FSleepStatement>(&Line.Statement))
+				{
+					Result = SleepUnlessStopped(std::chrono::duration<double>(Sleep->Seconds), Stop) ? Result : ExitCode::Interrupted;
+					return Result == ExitCode::Done;
+				}
+				Result = Run.Call(Line) ? Result : ExitCode::WorkFailed;
+				return Result == ExitCode::Done;
+			});
+		}
+		catch (const FUserError& Error)
+		{
+			// Only a script changed on disk while it ran reads differently the second time.
+			Err << "velomar-drive: " << Error.what() << " (the script changed while it ran)\n";
+			Result = ExitCode::BadInput;
 		}
 		if (Result == ExitCode::Interrupted)
 		{

@@ -36,20 +36,6 @@ namespace Velomar
 	// function or pin, a malformed value, too many arguments or an unclosed quote.
 	std::optional<FStatement> ParseScriptLine(const std::string& Line, int LineNumber);
 
-	struct FScriptLine
-	{
-		int LineNumber;
-		FStatement Statement;
-	};
-
-	// The whole script, checked before anything runs. Throws FUserError naming the first bad line.
-	std::vector<FScriptLine> LoadScript(std::istream& Script);
-
-	// Checks the whole script, then runs it: results to Out as "Function: true", messages to Err.
-	// A script's SetSendData and ZarnUDPSender_SendStr go out as written, as a Blueprint's do; a
-	// call that returns false, or Stop, ends the run. Before a sender is started again, and at
-	// the end, the open platform is eased to neutral through the motion guard with the options' limits
-	// from the last datagram it got, and a sender left open is closed. Returns the exit code.
 	struct FScriptOptions
 	{
 		FVelomarGuardParameters Guard;
