@@ -3,9 +3,12 @@
 #include "UdpReceiver.h"
 #include "UserText.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace Velomar
 {
@@ -26,6 +29,25 @@ namespace Velomar
 				throw FUserError("cannot read " + std::string(What) + " " + Printable(Path) + ": check the path and that it is readable");
 			}
 		}
+	}
+
+	std::unique_ptr<std::fstream> OpenScratchFile(const std::string& What)
+	{
+		const std::filesystem::path Folder = std::filesystem::temp_directory_path();
+		std::string Path = (Folder / "velomar-scratch-XXXXXX").string();
+		const int Descriptor = ::mkstemp(Path.data());
+		if (Descriptor < 0)
+		{
+			throw FUserError("cannot keep a copy of " + What + " in " + Printable(Folder.string()) + ": check that it is writable and has room");
+		}
+		auto File = std::make_unique<std::fstream>(Path, std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
+		::close(Descriptor);
+		std::filesystem::remove(Path);
+		if (!*File)
+		{
+			throw FUserError("cannot keep a copy of " + What + " in " + Printable(Folder.string()) + ": check that it is writable and has room");
+		}
+		return File;
 	}
 
 	void SkipByteOrderMark(std::istream& In)

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <istream>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,10 @@ namespace Velomar
 		std::istream& StandardInput;
 		bool bStandardInput;
 	};
+
+	// An empty file to write a copy into and read it back, already deleted so that nothing is
+	// left behind however the program ends. What names the copy in the message if none can be made.
+	std::unique_ptr<std::fstream> OpenScratchFile(const std::string& What);
 
 	// Skips a UTF-8 byte-order mark, which Windows editors write, at In's position, if there is one.
 	void SkipByteOrderMark(std::istream& In);

@@ -48,20 +48,6 @@ namespace Velomar
 		return OnAxis(Axis, std::fabs(Amplitude));
 	}
 
-	FMotionSample FProfile::Peak() const
-	{
-		FMotionSample Out;
-		const auto Widen = [](FVector3& Peak, const FVector3& V) {
-			Peak = {std::max(Peak.X, std::fabs(V.X)), std::max(Peak.Y, std::fabs(V.Y)), std::max(Peak.Z, std::fabs(V.Z))};
-		};
-		for (const FRow& Row : Rows)
-		{
-			Widen(Out.Move, Row.Pose.Move);
-			Widen(Out.Rotate, Row.Pose.Rotate);
-		}
-		return Out;
-	}
-
 	bool IsWaveAxis(const std::string& Axis)
 	{
 		return FindGameInput(Axis) < GameInputs.size();
@@ -84,23 +70,40 @@ namespace Velomar
 		return FMotionSample{Pose.Move, Pose.Rotate, std::nullopt};
 	}
 
+	FProfile::FProfile(std::string InName, const char* InColumns)
+		: Name(std::move(InName))
+		, Columns(InColumns)
+	{
+	}
+
 	FProfile FProfile::Load(const std::string& Path, const char* Columns, const char* What)
 	{
-		FInputFile File(Path, What);
-		SkipByteOrderMark(File.Stream());
-		std::stringstream Text;
-		Text << File.Stream().rdbuf();
-		return Parse(Text.str(), Path, Columns);
+		FProfile Profile(Path, Columns);
+		Profile.File = std::make_unique<FInputFile>(Path, What);
+		const bool bStandardInput = Path == "-";
+		if (bStandardInput)
+		{
+			Profile.Copy = OpenScratchFile(std::string(What) + " from standard input");
+		}
+		SkipByteOrderMark(Profile.File->Stream());
+		Profile.Check(Profile.File->Stream(), bStandardInput);
+		return Profile;
 	}
 
 	FProfile FProfile::Parse(const std::string& Text, const std::string& Name, const char* Columns)
 	{
-		FProfile Profile;
-		bool bHeaderSeen = false;
-		std::stringstream Stream(Text);
+		FProfile Profile(Name, Columns);
+		Profile.Copy = std::make_unique<std::stringstream>(Text);
+		Profile.Check(*Profile.Copy, false);
+		return Profile;
+	}
+
+	std::optional<FProfile::FRow> FProfile::NextRow(std::istream& In, FReader& Reader) const
+	{
 		std::string Line;
-		for (int LineNumber = 1; std::getline(Stream, Line); ++LineNumber)
+		while (std::getline(In, Line))
 		{
+			++Reader.LineNumber;
 			if (!Line.empty() && Line.back() == '\r')
 			{
 				Line.pop_back();
@@ -111,16 +114,15 @@ namespace Velomar
 				continue;
 			}
 			// One header line, before the first row.
-			if (!bHeaderSeen && Profile.Rows.empty() && !Cells.empty() && !ParseNumber(Cells[0]))
+			if (!Reader.bHeaderSeen && !Reader.LastTime && !Cells.empty() && !ParseNumber(Cells[0]))
 			{
-				bHeaderSeen = true;
+				Reader.bHeaderSeen = true;
 				continue;
 			}
-			const std::string Where = Name + " line " + std::to_string(LineNumber);
+			const std::string Where = Name + " line " + std::to_string(Reader.LineNumber);
 			if (Cells.size() != 7 && Cells.size() != 8)
 			{
-				throw FUserError(Where + ": expected " + Columns + " and an optional brake (0 or 1), found "
-					+ std::to_string(Cells.size()) + " columns");
+				throw FUserError(Where + ": expected " + Columns + " and an optional brake (0 or 1), found " + std::to_string(Cells.size()) + " columns");
 			}
 			double Values[8] = {};
 			for (std::size_t Index = 0; Index < Cells.size(); ++Index)
@@ -128,44 +130,118 @@ namespace Velomar
 				const std::optional<double> Value = ParseNumber(Cells[Index]);
 				if (!Value)
 				{
-					throw FUserError(Where + ": column " + std::to_string(Index + 1) + " '" + Cells[Index] + "' is not a number");
+					throw FUserError(Where + ": column " + std::to_string(Index + 1) + " '" + Printable(Cells[Index]) + "' is not a number");
 				}
 				Values[Index] = *Value;
 			}
-			if (!Profile.Rows.empty() && Values[0] < Profile.Rows.back().Time)
+			if (Reader.LastTime && Values[0] < *Reader.LastTime)
 			{
 				throw FUserError(Where + ": time " + Cells[0] + " goes back; times must not decrease");
 			}
+			Reader.LastTime = Values[0];
 			FRow Row{Values[0], {{Values[1], Values[2], Values[3]}, {Values[4], Values[5], Values[6]}, std::nullopt}};
 			if (Cells.size() == 8)
 			{
 				Row.Pose.Brake = Values[7] != 0.0;
 			}
-			Profile.Rows.push_back(Row);
+			return Row;
 		}
-		if (Profile.Rows.empty())
+		return std::nullopt;
+	}
+
+	void FProfile::Check(std::istream& In, const bool bKeepCopy)
+	{
+		const auto Widen = [](FVector3& Peak, const FVector3& V) {
+			Peak = {std::max(Peak.X, std::fabs(V.X)), std::max(Peak.Y, std::fabs(V.Y)), std::max(Peak.Z, std::fabs(V.Z))};
+		};
+		FReader Reader;
+		bool bAnyRow = false;
+		// A copy keeps the lines as read, blank and comment lines too, so line numbers hold.
+		std::string Line;
+		std::istringstream LineStream;
+		while (true)
+		{
+			std::optional<FRow> Row;
+			if (bKeepCopy)
+			{
+				if (!std::getline(In, Line))
+				{
+					break;
+				}
+				*Copy << Line << '\n';
+				LineStream.clear();
+				LineStream.str(Line + '\n');
+				Row = NextRow(LineStream, Reader);
+				if (!Row)
+				{
+					continue;
+				}
+			}
+			else if (!(Row = NextRow(In, Reader)))
+			{
+				break;
+			}
+			bAnyRow = true;
+			LastTime = Row->Time;
+			Widen(Largest.Move, Row->Pose.Move);
+			Widen(Largest.Rotate, Row->Pose.Rotate);
+		}
+		if (In.bad() || (bKeepCopy && !Copy->good()))
+		{
+			throw FUserError(Name + " could not be read to its end");
+		}
+		if (!bAnyRow)
 		{
 			throw FUserError(Name + " holds no rows of " + Columns);
 		}
-		return Profile;
+		Rewind();
+	}
+
+	std::istream& FProfile::Rows() const
+	{
+		return Copy ? static_cast<std::istream&>(*Copy) : File->Stream();
+	}
+
+	void FProfile::Rewind() const
+	{
+		std::istream& In = Rows();
+		In.clear();
+		In.seekg(0);
+		SkipByteOrderMark(In);
+		Playback = FReader();
+		Before = NextRow(In, Playback);
+		After = NextRow(In, Playback);
+		bAtFirstRow = true;
 	}
 
 	FMotionSample FProfile::Sample(double Seconds) const
 	{
-		const auto After = std::upper_bound(Rows.begin(), Rows.end(), Seconds, [](double Time, const FRow& Row) { return Time < Row.Time; });
-		if (After == Rows.begin())
+		if (Seconds < Before->Time && !bAtFirstRow)
 		{
-			return Rows.front().Pose;
+			Rewind();
 		}
-		if (After == Rows.end())
+		while (After && After->Time <= Seconds)
 		{
-			return Rows.back().Pose;
+			Before = After;
+			bAtFirstRow = false;
+			try
+			{
+				After = NextRow(Rows(), Playback);
+			}
+			catch (const FUserError&)
+			{
+				// Only a file changed since it was checked reads differently now: the rows end here.
+				After.reset();
+			}
 		}
-		const FRow& Before = *(After - 1);
-		const double Span = After->Time - Before.Time;
-		const double Fraction = Span > 0.0 ? (Seconds - Before.Time) / Span : 0.0;
-		return FMotionSample{Lerp(Before.Pose.Move, After->Pose.Move, Fraction), Lerp(Before.Pose.Rotate, After->Pose.Rotate, Fraction),
-			Before.Pose.Brake};
+		if (!After || Seconds <= Before->Time)
+		{
+			return Before->Pose;
+		}
+		const double Span = After->Time - Before->Time;
+		const double Fraction = Span > 0.0 ? (Seconds - Before->Time) / Span : 0.0;
+		return FMotionSample{Lerp(Before->Pose.Move, After->Pose.Move, Fraction), Lerp(Before->Pose.Rotate, After->Pose.Rotate, Fraction),
+			Before->Pose.Brake};
 	}
 
 	double Envelope(double Seconds, double Duration, double Ease, std::optional<double> StopAt)

@@ -3,7 +3,10 @@
 #pragma once
 
 #include "GameAxes.h"
+#include "InputFile.h"
 
+#include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,27 +36,55 @@ namespace Velomar
 	inline constexpr const char* ProfileColumns = "time, move X, Y, Z, rotate X, Y, Z";
 
 	// Rows of time, six values and an optional brake (0/1), linearly interpolated: a motion
-	// profile (move X Y Z, rotate X Y Z) or a vehicle recording (see Cue.h).
+	// profile (move X Y Z, rotate X Y Z) or a vehicle recording (see Cue.h). Read row by row:
+	// once to check every row, then again as playback reaches each, so that memory stays the
+	// same whatever the file's length.
 	class FProfile
 	{
 	public:
 		// Throws FUserError naming the line of the first bad row; Columns names the six values
-		// and What the file ("-" is standard input).
+		// and What the file ("-" is standard input, kept in an unnamed scratch file to be read again).
 		static FProfile Load(const std::string& Path, const char* Columns = ProfileColumns, const char* What = "the profile");
 		static FProfile Parse(const std::string& Text, const std::string& Name, const char* Columns = ProfileColumns);
 
+		// Fastest when Seconds never decreases: an earlier time reads the rows again from the start.
 		FMotionSample Sample(double Seconds) const;
-		double Duration() const { return Rows.empty() ? 0.0 : Rows.back().Time; }
+		double Duration() const { return LastTime; }
 		// The largest magnitude of each input over all rows.
-		FMotionSample Peak() const;
+		FMotionSample Peak() const { return Largest; }
 
-	private:
 		struct FRow
 		{
 			double Time;
 			FMotionSample Pose;
 		};
-		std::vector<FRow> Rows;
+
+	private:
+		FProfile(std::string InName, const char* InColumns);
+		// Reads every row once, copying the text to Copy when it cannot be read again.
+		void Check(std::istream& In, bool bKeepCopy);
+		void Rewind() const;
+		std::istream& Rows() const;
+
+		struct FReader
+		{
+			int LineNumber = 0;
+			bool bHeaderSeen = false;
+			std::optional<double> LastTime;
+		};
+		std::optional<FRow> NextRow(std::istream& In, FReader& Reader) const;
+
+		std::string Name;
+		const char* Columns;
+		std::unique_ptr<FInputFile> File;
+		std::unique_ptr<std::iostream> Copy;
+		double LastTime = 0.0;
+		FMotionSample Largest;
+		// Playback's place: the two rows around the last time asked.
+		mutable FReader Playback;
+		mutable std::optional<FRow> Before;
+		mutable std::optional<FRow> After;
+		mutable bool bAtFirstRow = true;
 	};
 
 	bool IsWaveAxis(const std::string& Axis);

@@ -12,11 +12,9 @@
 #include "UdpReceiver.h"
 #include "UserText.h"
 
-#include <unistd.h>
-
 #include <charconv>
-#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <fmt/format.h>
 #include <chrono>
 #include <limits>
@@ -283,28 +281,15 @@ namespace Velomar
 		}
 
 		// The script once more for the run: the same stream from its start where it can seek
-		// (a file), else a copy made while it was checked (a pipe), in a file that is already
-		// deleted so that nothing is left behind however the driver ends.
+		// (a file), else a copy made while it was checked (a pipe).
 		class FSecondReading
 		{
 		public:
 			explicit FSecondReading(std::istream& InScript)
 				: Script(InScript)
 				, bSeekable(InScript.tellg() != std::streampos(-1))
+				, Copy(bSeekable ? nullptr : OpenScratchFile("the script from standard input"))
 			{
-				if (!bSeekable)
-				{
-					std::string Path = (std::filesystem::temp_directory_path() / "velomar-script-XXXXXX").string();
-					const int Descriptor = ::mkstemp(Path.data());
-					if (Descriptor < 0)
-					{
-						throw FUserError("cannot make a copy of the script from standard input in " + Printable(std::filesystem::temp_directory_path().string())
-							+ ": check that it is writable");
-					}
-					Copy.open(Path, std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
-					::close(Descriptor);
-					std::filesystem::remove(Path);
-				}
 			}
 
 			// Called with each line as it is checked.
@@ -312,24 +297,24 @@ namespace Velomar
 			{
 				if (!bSeekable)
 				{
-					Copy << Line << '\n';
+					*Copy << Line << '\n';
 				}
 			}
 
 			std::istream& Rewound()
 			{
-				std::istream& Again = bSeekable ? Script : Copy;
+				std::istream& Again = bSeekable ? Script : *Copy;
 				Again.clear();
 				Again.seekg(0);
 				return Again;
 			}
 
-			bool IsGood() const { return bSeekable || Copy.good(); }
+			bool IsGood() const { return bSeekable || Copy->good(); }
 
 		private:
 			std::istream& Script;
 			const bool bSeekable;
-			std::fstream Copy;
+			std::unique_ptr<std::fstream> Copy;
 		};
 
 		// Runs the statements one by one and keeps track of what the open rig last got, so that
