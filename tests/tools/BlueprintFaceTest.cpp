@@ -175,7 +175,7 @@ namespace
 	// Every UFUNCTION of every public header, however its declaration is laid out.
 	std::vector<FDeclaredNode> DeclaredNodes()
 	{
-		static const std::regex Declaration(R"re(UFUNCTION\(Blueprint\w+, Category = "([^"]*)"\)\s*static\s+(\w+)\s+(\w+)\(([^;]*)\);)re");
+		static const std::regex Declaration(R"re(UFUNCTION\(Blueprint\w+, Category = "([^"]*)"\)\s*static\s+([\w<>]+)\s+(\w+)\(([^;]*)\);)re");
 		std::vector<FDeclaredNode> Nodes;
 		for (const auto& Entry : std::filesystem::directory_iterator(VELOMAR_PLUGIN_PUBLIC_DIR))
 		{

@@ -165,7 +165,7 @@ TEST(Monitor, AGeometryGivesLegLengthsAndFlagsPosesBeyondReach)
 	FMonitorOptions Options;
 	Options.bJson = true;
 	Options.Limits = FGameLimits{{100, 80, 50}, {10, 12, 20}};
-	FRigGeometry Rig;
+	FVelomarRigGeometry Rig;
 	Rig.Stroke = 20.0;
 	Options.Geometry = Rig;
 	const FMonitorRun Run = Monitor(Options);

@@ -121,12 +121,12 @@ namespace
 TEST(WebView, AFrameCarriesTheGameInputsInTheTablesOrderWithTheirLegs)
 {
 	const std::array<int, 6> Axes{100, -200, 300, -400, 500, -600}; // x y z u v w
-	const FWebRig Rig{FRigGeometry(), "", Limits};
-	const FRig Kinematics(Rig.Geometry);
+	const FWebRig Rig{FVelomarRigGeometry(), "", Limits};
+	const FVelomarRigModel Kinematics(Rig.Geometry);
 	const nlohmann::json Frame = nlohmann::json::parse(FrameMessage(Rig, Kinematics, StateWithMotion(Axes), {}));
 	const FGamePose Pose = ToGamePose(Axes, Limits);
 	const std::array<double, 6> Game = Components(Pose.Move, Pose.Rotate);
-	const FLegState Legs = Kinematics.LegsFor(Pose);
+	const FLegState Legs = LegsFor(Kinematics, Pose);
 	for (std::size_t Input = 0; Input < GameInputs.size(); ++Input)
 	{
 		EXPECT_EQ(Frame["motion"]["wire"][Input], Axes[GameInputs[Input].WireField]) << GameInputs[Input].Name;
@@ -136,7 +136,7 @@ TEST(WebView, AFrameCarriesTheGameInputsInTheTablesOrderWithTheirLegs)
 	EXPECT_EQ(Frame["motion"]["legs"]["reachable"], Legs.bReachable);
 	EXPECT_EQ(Frame["brake"], "stop");
 
-	const FWebRig Unlimited{FRigGeometry(), "", std::nullopt};
+	const FWebRig Unlimited{FVelomarRigGeometry(), "", std::nullopt};
 	const nlohmann::json Bare = nlohmann::json::parse(FrameMessage(Unlimited, Kinematics, StateWithMotion(Axes), {}));
 	EXPECT_EQ(Bare["motion"]["wire"][0], Axes[GameInputs[0].WireField]) << "the wire values need no limits";
 	EXPECT_TRUE(Bare["motion"]["game"].is_null() && Bare["motion"]["legs"].is_null() && Bare["motion"]["platform"].is_null()) << Bare.dump();

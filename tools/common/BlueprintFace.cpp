@@ -44,6 +44,7 @@ namespace Velomar::Blueprint
 	{
 		constexpr std::string_view Cueing = "Velomar|Motion Cueing";
 		constexpr std::string_view Guard = "Velomar|Motion Guard";
+		constexpr std::string_view Rig = "Velomar|Rig";
 		static const std::vector<FMotionNodeFace> Table{
 			{"GentleCueing", Cueing, {}, "FVelomarCueingParameters"},
 			{"ModerateCueing", Cueing, {}, "FVelomarCueingParameters"},
@@ -66,6 +67,10 @@ namespace Velomar::Blueprint
 			{"EmergencyParkGuard", Guard, {"ref Guard: FVelomarMotionGuard"}, ""},
 			{"IsGuardParked", Guard, {"Guard: FVelomarMotionGuard"}, "bool"},
 			{"IsGuardEngaged", Guard, {"Guard: FVelomarMotionGuard"}, "bool"},
+			{"RigProblem", Rig, {"Geometry: FVelomarRigGeometry"}, "FString"},
+			{"LegLengths", Rig, {"Geometry: FVelomarRigGeometry", "Move: FVector", "Rotate: FVector"}, "TArray<double>"},
+			{"IsPoseReachable", Rig, {"Geometry: FVelomarRigGeometry", "Move: FVector", "Rotate: FVector", "MarginMm: double"}, "bool"},
+			{"TightestLegMargin", Rig, {"Geometry: FVelomarRigGeometry", "Move: FVector", "Rotate: FVector"}, "double"},
 		};
 		return Table;
 	}

@@ -4,138 +4,87 @@
 #include "UdpReceiver.h"
 #include "UserText.h"
 
+#include "StandIn/Utf8.h"
+
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <array>
-#include <cmath>
-#include <fstream>
-#include <numbers>
+#include <string_view>
+#include <vector>
 
 namespace Velomar
 {
 	namespace
 	{
-		using FPoint = FRig::FPoint;
-
-		// A geometry file's keys, in the order the README lists them.
-		constexpr std::array<std::string_view, 6> GeometryKeys{
-			"base_radius_mm", "platform_radius_mm", "base_angles_deg", "platform_angles_deg", "neutral_height_mm", "stroke_mm"};
-
-		FPoint OnCircle(double Radius, double Degrees, double Height)
+		FVector ToEngine(const FVector3& V)
 		{
-			const double Radians = Degrees * std::numbers::pi / 180.0;
-			return {Radius * std::cos(Radians), Radius * std::sin(Radians), Height};
+			return FVector(V.X, V.Y, V.Z);
 		}
 
-		// Rz(yaw) Ry(pitch) Rx(roll) applied to P.
-		FPoint Rotated(const FPoint& P, const FVector3& Degrees)
+		std::string KeyNames()
 		{
-			const double Rx = Degrees.X * std::numbers::pi / 180.0;
-			const double Ry = Degrees.Y * std::numbers::pi / 180.0;
-			const double Rz = Degrees.Z * std::numbers::pi / 180.0;
-			const FPoint AfterX{P.X, P.Y * std::cos(Rx) - P.Z * std::sin(Rx), P.Y * std::sin(Rx) + P.Z * std::cos(Rx)};
-			const FPoint AfterY{AfterX.X * std::cos(Ry) + AfterX.Z * std::sin(Ry), AfterX.Y, -AfterX.X * std::sin(Ry) + AfterX.Z * std::cos(Ry)};
-			return {AfterY.X * std::cos(Rz) - AfterY.Y * std::sin(Rz), AfterY.X * std::sin(Rz) + AfterY.Y * std::cos(Rz), AfterY.Z};
+			std::string Names;
+			for (const FGeometryKey& Key : GeometryKeys)
+			{
+				Names += (Names.empty() ? "" : ", ") + std::string(Key.Key);
+			}
+			return Names;
 		}
 
-		double Number(const nlohmann::json& Value, const std::string_view KeyName, double Default, const std::string& Path)
+		// The file's value of Key into Field, refused by name when it has the wrong type.
+		void Read(const nlohmann::json& Value, const FGeometryKey& Key, FVelomarRigGeometry& Geometry, const std::string& Path)
 		{
-			const std::string Key(KeyName);
-			if (!Value.contains(Key))
+			const std::string_view Field = Key.Field;
+			const nlohmann::json& Given = Value[Key.Key];
+			if (Field == "BaseAngles" || Field == "PlatformAngles")
 			{
-				return Default;
-			}
-			if (!Value[Key].is_number() || !std::isfinite(Value[Key].get<double>()))
-			{
-				throw FUserError(Printable(Path) + ": " + Key + " must be a finite number");
-			}
-			return Value[Key].get<double>();
-		}
-
-		std::array<double, 6> Angles(const nlohmann::json& Value, const std::string_view KeyName, const std::array<double, 6>& Default, const std::string& Path)
-		{
-			const std::string Key(KeyName);
-			if (!Value.contains(Key))
-			{
-				return Default;
-			}
-			const nlohmann::json& List = Value[Key];
-			std::array<double, 6> Result{};
-			if (!List.is_array() || List.size() != 6)
-			{
-				throw FUserError(Printable(Path) + ": " + Key + " must list six angles in degrees");
-			}
-			for (std::size_t Leg = 0; Leg < 6; ++Leg)
-			{
-				if (!List[Leg].is_number() || !std::isfinite(List[Leg].get<double>()))
+				if (!Given.is_array() || Given.size() != 6 || !std::all_of(Given.begin(), Given.end(), [](const nlohmann::json& Item) { return Item.is_number(); }))
 				{
-					throw FUserError(Printable(Path) + ": " + Key + " must list six finite numbers");
+					throw FUserError(fmt::format("{}: {} must list six angles in degrees, one for each leg", Printable(Path), Key.Key));
 				}
-				Result[Leg] = List[Leg].get<double>();
+				TArray<double> Angles;
+				for (const nlohmann::json& Angle : Given)
+				{
+					Angles.Add(Angle.get<double>());
+				}
+				(Field == "BaseAngles" ? Geometry.BaseAngles : Geometry.PlatformAngles) = Angles;
+				return;
 			}
-			return Result;
+			if (!Given.is_number())
+			{
+				throw FUserError(fmt::format("{}: {} must be a number of millimetres", Printable(Path), Key.Key));
+			}
+			const double Number = Given.get<double>();
+			(Field == "BaseRadius"		 ? Geometry.BaseRadius
+				: Field == "PlatformRadius" ? Geometry.PlatformRadius
+				: Field == "NeutralHeight"	 ? Geometry.NeutralHeight
+											 : Geometry.Stroke) = Number;
 		}
 	}
 
-	FRig::FRig(const FRigGeometry& Geometry)
-		: NeutralHeight(Geometry.NeutralHeight)
-		, Stroke(Geometry.Stroke)
+	FLegState LegsFor(const FVelomarRigModel& Rig, const FGamePose& Pose)
 	{
-		for (std::size_t Leg = 0; Leg < 6; ++Leg)
-		{
-			BaseJoints[Leg] = OnCircle(Geometry.BaseRadius, Geometry.BaseAngles[Leg], 0.0);
-			PlatformJoints[Leg] = OnCircle(Geometry.PlatformRadius, Geometry.PlatformAngles[Leg], 0.0);
-			NeutralLengths[Leg] = LegLength(Leg, FGamePose{});
-		}
-	}
-
-	FPoint FRig::Placed(const FPoint& OnPlatform, const FGamePose& Pose) const
-	{
-		const FPoint Turned = Rotated(OnPlatform, Pose.Rotate);
-		return {Pose.Move.X + Turned.X, Pose.Move.Y + Turned.Y, NeutralHeight + Pose.Move.Z + Turned.Z};
-	}
-
-	double FRig::LegLength(std::size_t Leg, const FGamePose& Pose) const
-	{
-		const FPoint& Base = BaseJoints[Leg];
-		const FPoint Joint = Placed(PlatformJoints[Leg], Pose);
-		const double DX = Joint.X - Base.X;
-		const double DY = Joint.Y - Base.Y;
-		const double DZ = Joint.Z - Base.Z;
-		return std::sqrt(DX * DX + DY * DY + DZ * DZ);
-	}
-
-	FRig::FPlacement FRig::PlacementFor(const FGamePose& Pose) const
-	{
-		FPlacement Placement{Placed({0.0, 0.0, 0.0}, Pose), {}, {}};
-		const std::array<FPoint, 3> Units{{{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}}};
-		for (std::size_t Axis = 0; Axis < 3; ++Axis)
-		{
-			Placement.Axes[Axis] = Rotated(Units[Axis], Pose.Rotate);
-		}
-		for (std::size_t Leg = 0; Leg < 6; ++Leg)
-		{
-			Placement.Joints[Leg] = Placed(PlatformJoints[Leg], Pose);
-		}
-		return Placement;
-	}
-
-	FLegState FRig::LegsFor(const FGamePose& Pose) const
-	{
+		double Lengths[6];
+		double Margins[6];
+		Rig.LegLengths(ToEngine(Pose.Move), ToEngine(Pose.Rotate), Lengths);
+		Rig.LegMargins(ToEngine(Pose.Move), ToEngine(Pose.Rotate), Margins);
 		FLegState State;
 		for (std::size_t Leg = 0; Leg < 6; ++Leg)
 		{
-			State.Lengths[Leg] = LegLength(Leg, Pose);
-			State.WithinStroke[Leg] = std::fabs(State.Lengths[Leg] - NeutralLengths[Leg]) <= Stroke / 2.0;
+			State.Lengths[Leg] = Lengths[Leg];
+			State.WithinStroke[Leg] = Margins[Leg] >= 0.0;
 			State.bReachable = State.bReachable && State.WithinStroke[Leg];
 		}
 		return State;
 	}
 
-	FRigGeometry LoadRigGeometry(const std::string& Path)
+	FVelomarRigModel::FPlacement PlacementFor(const FVelomarRigModel& Rig, const FGamePose& Pose)
+	{
+		return Rig.PlacementFor(ToEngine(Pose.Move), ToEngine(Pose.Rotate));
+	}
+
+	FVelomarRigGeometry LoadRigGeometry(const std::string& Path)
 	{
 		FInputFile File(Path, "the geometry");
 		const nlohmann::json Value = nlohmann::json::parse(File.Stream(), nullptr, false);
@@ -143,25 +92,30 @@ namespace Velomar
 		{
 			throw FUserError(Printable(Path) + " is not a JSON object of the rig's geometry (see the README)");
 		}
+		FVelomarRigGeometry Geometry;
 		for (const auto& Item : Value.items())
 		{
-			if (std::find(GeometryKeys.begin(), GeometryKeys.end(), Item.key()) == GeometryKeys.end())
+			const auto Key = std::find_if(GeometryKeys.begin(), GeometryKeys.end(), [&](const FGeometryKey& Known) { return Item.key() == Known.Key; });
+			if (Key == GeometryKeys.end())
 			{
-				throw FUserError(fmt::format("{}: unknown key '{}'; the keys are {}", Printable(Path), Printable(Item.key()), fmt::join(GeometryKeys, ", ")));
+				throw FUserError(fmt::format("{}: unknown key '{}'; the keys are {}", Printable(Path), Printable(Item.key()), KeyNames()));
 			}
+			Read(Value, *Key, Geometry, Path);
 		}
-		const FRigGeometry Default;
-		FRigGeometry Rig;
-		Rig.BaseRadius = Number(Value, GeometryKeys[0], Default.BaseRadius, Path);
-		Rig.PlatformRadius = Number(Value, GeometryKeys[1], Default.PlatformRadius, Path);
-		Rig.BaseAngles = Angles(Value, GeometryKeys[2], Default.BaseAngles, Path);
-		Rig.PlatformAngles = Angles(Value, GeometryKeys[3], Default.PlatformAngles, Path);
-		Rig.NeutralHeight = Number(Value, GeometryKeys[4], Default.NeutralHeight, Path);
-		Rig.Stroke = Number(Value, GeometryKeys[5], Default.Stroke, Path);
-		if (!(Rig.BaseRadius > 0.0 && Rig.PlatformRadius > 0.0 && Rig.NeutralHeight > 0.0 && Rig.Stroke > 0.0))
+		// The model's own check, its field named as the file names it.
+		std::string Problem = StandIn::ToUtf8(FVelomarRigModel::Problem(Geometry));
+		if (!Problem.empty())
 		{
-			throw FUserError(Printable(Path) + ": the radii, the neutral height and the stroke must be more than 0");
+			for (const FGeometryKey& Key : GeometryKeys)
+			{
+				if (Problem.starts_with(std::string(Key.Field) + " "))
+				{
+					Problem = Key.Key + Problem.substr(std::string_view(Key.Field).size());
+					break;
+				}
+			}
+			throw FUserError(Printable(Path) + ": " + Problem);
 		}
-		return Rig;
+		return Geometry;
 	}
 }

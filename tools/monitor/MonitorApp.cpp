@@ -32,7 +32,7 @@ namespace Velomar
 		{
 		public:
 			FBrowserView(const FMonitorOptions& Options, const std::string& Listening, std::ostream& Err)
-				: Rig{Options.Geometry.value_or(FRigGeometry{}), Options.GeometryPath, Options.Limits}
+				: Rig{Options.Geometry.value_or(FVelomarRigGeometry{}), Options.GeometryPath, Options.Limits}
 				, Kinematics(Rig.Geometry)
 				, Server(*Options.Http, RigMessage(Rig, Listening))
 			{
@@ -60,7 +60,7 @@ namespace Velomar
 
 		private:
 			const FWebRig Rig;
-			const FRig Kinematics;
+			const FVelomarRigModel Kinematics;
 			FWebView Server;
 			FClock::time_point LastPublished;
 		};
@@ -72,7 +72,7 @@ namespace Velomar
 		}
 
 		// Counts one datagram and adds its line and its record row to the batch's output.
-		void Show(const FReceivedDatagram& Datagram, double Seconds, const FMonitorOptions& Options, const std::optional<FRig>& Rig, bool bView,
+		void Show(const FReceivedDatagram& Datagram, double Seconds, const FMonitorOptions& Options, const std::optional<FVelomarRigModel>& Rig, bool bView,
 			bool bRecord, FMonitorState& State, FOutput& Lines, FOutput& Rows)
 		{
 			const FDecodedDatagram Decoded = DecodeDatagram(Datagram.Payload);
@@ -80,7 +80,7 @@ namespace Velomar
 			std::optional<FLegState> Legs;
 			if (Rig && Options.Limits && Decoded.Kind == EDatagramKind::Motion)
 			{
-				Legs = Rig->LegsFor(ToGamePose(Decoded.Axes, *Options.Limits));
+				Legs = LegsFor(*Rig, ToGamePose(Decoded.Axes, *Options.Limits));
 				State.UnreachablePoses += Legs->bReachable ? 0 : 1;
 			}
 			const FLegState* const ShownLegs = Legs ? &*Legs : nullptr;
@@ -166,7 +166,7 @@ namespace Velomar
 		FMonitorState State;
 		State.Listening = Receiver.LocalEndpoint().ToString();
 		State.bCheckingReach = Options.Geometry.has_value();
-		const std::optional<FRig> Rig = Options.Geometry ? std::optional<FRig>(*Options.Geometry) : std::nullopt;
+		const std::optional<FVelomarRigModel> Rig = Options.Geometry ? std::optional<FVelomarRigModel>(*Options.Geometry) : std::nullopt;
 		Err << "velomar-monitor: listening on " << State.Listening << "\n";
 		const bool bView = Options.Terminal && !Options.bPlain && !Options.bJson;
 		const FClock::time_point Start = FClock::now();

@@ -26,7 +26,7 @@ namespace Velomar
 		FEndpoint Listen{"0.0.0.0", Blueprint::DefaultRemotePort};
 		std::optional<FGameLimits> Limits;
 		// With the limits: leg lengths of this rig for every motion command.
-		std::optional<FRigGeometry> Geometry;
+		std::optional<FVelomarRigGeometry> Geometry;
 		std::string GeometryPath;
 		// Serve the view in the browser here; its rig is Geometry, or the default one.
 		std::optional<FEndpoint> Http;

@@ -8,15 +8,15 @@ namespace Velomar
 	{
 		using FJson = nlohmann::json;
 
-		FJson Point(const FRig::FPoint& P)
+		FJson Point(const FVector& P)
 		{
 			return FJson::array({P.X, P.Y, P.Z});
 		}
 
-		FJson PlacementJson(const FRig::FPlacement& Placement)
+		FJson PlacementJson(const FVelomarRigModel::FPlacement& Placement)
 		{
 			FJson Joints = FJson::array();
-			for (const FRig::FPoint& Joint : Placement.Joints)
+			for (const FVector& Joint : Placement.Joints)
 			{
 				Joints.push_back(Point(Joint));
 			}
@@ -36,7 +36,7 @@ namespace Velomar
 			return Components(Limits->Position, Limits->Rotation)[Input];
 		}
 
-		FJson Motion(const FWebRig& Rig, const FRig& Kinematics, const FDecodedDatagram& Decoded)
+		FJson Motion(const FWebRig& Rig, const FVelomarRigModel& Kinematics, const FDecodedDatagram& Decoded)
 		{
 			FJson Wire = FJson::array();
 			for (const FGameInput& Input : GameInputs)
@@ -49,17 +49,17 @@ namespace Velomar
 				return Result;
 			}
 			const FGamePose Pose = ToGamePose(Decoded.Axes, *Rig.Limits);
-			const FLegState Legs = Kinematics.LegsFor(Pose);
+			const FLegState Legs = LegsFor(Kinematics, Pose);
 			Result["game"] = Components(Pose.Move, Pose.Rotate);
 			Result["legs"] = {{"mm", Legs.Lengths}, {"within_stroke", Legs.WithinStroke}, {"reachable", Legs.bReachable}};
-			Result["platform"] = PlacementJson(Kinematics.PlacementFor(Pose));
+			Result["platform"] = PlacementJson(PlacementFor(Kinematics, Pose));
 			return Result;
 		}
 	}
 
 	std::string RigMessage(const FWebRig& Rig, const std::string& Listening)
 	{
-		const FRig Kinematics(Rig.Geometry);
+		const FVelomarRigModel Kinematics(Rig.Geometry);
 		FJson Inputs = FJson::array();
 		for (std::size_t Input = 0; Input < GameInputs.size(); ++Input)
 		{
@@ -71,8 +71,8 @@ namespace Velomar
 		FJson NeutralLengths = FJson::array();
 		for (std::size_t Leg = 0; Leg < 6; ++Leg)
 		{
-			BaseJoints.push_back(Point(Kinematics.BaseJointPositions()[Leg]));
-			NeutralLengths.push_back(Kinematics.NeutralLegLength(Leg));
+			BaseJoints.push_back(Point(Kinematics.BaseJoint(static_cast<int32>(Leg))));
+			NeutralLengths.push_back(Kinematics.NeutralLegLength(static_cast<int32>(Leg)));
 		}
 		return FJson{
 			{"listening", Listening},
@@ -81,15 +81,15 @@ namespace Velomar
 			{"geometry", Rig.GeometrySource.empty() ? FJson(nullptr) : FJson(Rig.GeometrySource)},
 			{"base_joints", BaseJoints},
 			{"platform_radius_mm", Rig.Geometry.PlatformRadius},
-			{"neutral_height_mm", Kinematics.NeutralPlatformHeight()},
-			{"neutral_placement", PlacementJson(Kinematics.PlacementFor(FGamePose{}))},
+			{"neutral_height_mm", Kinematics.GetNeutralHeight()},
+			{"neutral_placement", PlacementJson(PlacementFor(Kinematics, FGamePose{}))},
 			{"neutral_lengths_mm", NeutralLengths},
-			{"stroke_mm", Kinematics.LegStroke()},
+			{"stroke_mm", Kinematics.GetStroke()},
 		}
 			.dump();
 	}
 
-	std::string FrameMessage(const FWebRig& Rig, const FRig& Kinematics, const FMonitorState& State, FReceiverStats::FClock::time_point Now)
+	std::string FrameMessage(const FWebRig& Rig, const FVelomarRigModel& Kinematics, const FMonitorState& State, FReceiverStats::FClock::time_point Now)
 	{
 		const FReceiverStats& Stats = State.Stats;
 		FJson Brake = nullptr;

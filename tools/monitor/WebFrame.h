@@ -14,7 +14,7 @@ namespace Velomar
 {
 	struct FWebRig
 	{
-		FRigGeometry Geometry;
+		FVelomarRigGeometry Geometry;
 		std::string GeometrySource; // the geometry file, or empty for the documented default
 		std::optional<FGameLimits> Limits;
 	};
@@ -25,5 +25,5 @@ namespace Velomar
 
 	// The counts, rate, jitter, longest gap, brake light and last malformed datagram; the last
 	// motion command's wire values and, with the limits, its pose, legs and the platform's placement.
-	std::string FrameMessage(const FWebRig& Rig, const FRig& Kinematics, const FMonitorState& State, FReceiverStats::FClock::time_point Now);
+	std::string FrameMessage(const FWebRig& Rig, const FVelomarRigModel& Kinematics, const FMonitorState& State, FReceiverStats::FClock::time_point Now);
 }

@@ -1,0 +1,169 @@
+#include "VelomarRigModel.h"
+
+#include "Math/UnrealMathUtility.h"
+#include "MotionInputChecks.h"
+
+namespace
+{
+	constexpr int32 Legs = 6;
+
+	FVector OnCircle(const double Radius, const double Degrees)
+	{
+		const double Radians = FMath::DegreesToRadians(Degrees);
+		return FVector(Radius * FMath::Cos(Radians), Radius * FMath::Sin(Radians), 0.0);
+	}
+
+	// The pin's rotation in the base's frame: roll about X as given; front up is a negative
+	// turn about Y (left), and a turn to the right a negative turn about Z (up).
+	FVector Rotated(const FVector& P, const FVector& Rotate)
+	{
+		const double Roll = FMath::DegreesToRadians(Rotate.X);
+		const double Pitch = FMath::DegreesToRadians(-Rotate.Y);
+		const double Yaw = FMath::DegreesToRadians(-Rotate.Z);
+		const FVector AfterX(P.X, P.Y * FMath::Cos(Roll) - P.Z * FMath::Sin(Roll), P.Y * FMath::Sin(Roll) + P.Z * FMath::Cos(Roll));
+		const FVector AfterY(AfterX.X * FMath::Cos(Pitch) + AfterX.Z * FMath::Sin(Pitch), AfterX.Y,
+			-AfterX.X * FMath::Sin(Pitch) + AfterX.Z * FMath::Cos(Pitch));
+		return FVector(
+			AfterY.X * FMath::Cos(Yaw) - AfterY.Y * FMath::Sin(Yaw), AfterY.X * FMath::Sin(Yaw) + AfterY.Y * FMath::Cos(Yaw), AfterY.Z);
+	}
+
+	double Distance(const FVector& A, const FVector& B)
+	{
+		const double DX = A.X - B.X;
+		const double DY = A.Y - B.Y;
+		const double DZ = A.Z - B.Z;
+		return FMath::Sqrt(DX * DX + DY * DY + DZ * DZ);
+	}
+
+	FString PositiveProblem(const double Value, const TCHAR* const Name)
+	{
+		return (FMath::IsFinite(Value) && Value > 0.0) ? FString() : FString::Printf(TEXT("%s must be a finite number above 0"), Name);
+	}
+
+	FString AnglesProblem(const TArray<double>& Angles, const double Radius, const TCHAR* const Name)
+	{
+		if (Angles.Num() != Legs)
+		{
+			return FString::Printf(TEXT("%s must hold six angles, one for each leg, not %d"), Name, Angles.Num());
+		}
+		for (int32 Leg = 0; Leg < Legs; ++Leg)
+		{
+			if (!FMath::IsFinite(Angles[Leg]))
+			{
+				return FString::Printf(TEXT("%s must hold finite numbers"), Name);
+			}
+			for (int32 Other = 0; Other < Leg; ++Other)
+			{
+				// Compared by place, so that angles a whole turn apart count as one.
+				if (Distance(OnCircle(Radius, Angles[Leg]), OnCircle(Radius, Angles[Other])) < 1e-9 * Radius)
+				{
+					return FString::Printf(TEXT("%s puts joints %d and %d in one place"), Name, Other + 1, Leg + 1);
+				}
+			}
+		}
+		return FString();
+	}
+}
+
+FVelomarRigModel::FVelomarRigModel(const FVelomarRigGeometry& Geometry)
+	: NeutralHeight(Geometry.NeutralHeight)
+	, Stroke(Geometry.Stroke)
+	, bValid(Problem(Geometry).IsEmpty())
+{
+	for (int32 Leg = 0; Leg < Legs && bValid; ++Leg)
+	{
+		BaseJoints[Leg] = OnCircle(Geometry.BaseRadius, Geometry.BaseAngles[Leg]);
+		PlatformJoints[Leg] = OnCircle(Geometry.PlatformRadius, Geometry.PlatformAngles[Leg]);
+		NeutralLengths[Leg] = Distance(Placed(PlatformJoints[Leg], FVector(0.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0)), BaseJoints[Leg]);
+	}
+}
+
+FString FVelomarRigModel::Problem(const FVelomarRigGeometry& Geometry)
+{
+	const FString Problems[] = {PositiveProblem(Geometry.BaseRadius, TEXT("BaseRadius")),
+		PositiveProblem(Geometry.PlatformRadius, TEXT("PlatformRadius")),
+		AnglesProblem(Geometry.BaseAngles, Geometry.BaseRadius, TEXT("BaseAngles")),
+		AnglesProblem(Geometry.PlatformAngles, Geometry.PlatformRadius, TEXT("PlatformAngles")),
+		PositiveProblem(Geometry.NeutralHeight, TEXT("NeutralHeight")), PositiveProblem(Geometry.Stroke, TEXT("Stroke"))};
+	for (const FString& Found : Problems)
+	{
+		if (!Found.IsEmpty())
+		{
+			return Found;
+		}
+	}
+	double Shortest = TNumericLimits<double>::Max();
+	for (int32 Leg = 0; Leg < Legs; ++Leg)
+	{
+		const FVector Base = OnCircle(Geometry.BaseRadius, Geometry.BaseAngles[Leg]);
+		const FVector OnPlatform = OnCircle(Geometry.PlatformRadius, Geometry.PlatformAngles[Leg]);
+		const FVector Top(OnPlatform.X, OnPlatform.Y, Geometry.NeutralHeight);
+		Shortest = FMath::Min(Shortest, Distance(Top, Base));
+	}
+	// Half the stroke either way: a leg cannot shorten by more than it is long.
+	if (Geometry.Stroke >= Shortest)
+	{
+		return FString::Printf(TEXT("Stroke must be shorter than the shortest leg at neutral, %.1f mm"), Shortest);
+	}
+	return FString();
+}
+
+FVector FVelomarRigModel::Placed(const FVector& OnPlatform, const FVector& Move, const FVector& Rotate) const
+{
+	// move.X is positive backward, against the frame's X.
+	const FVector Turned = Rotated(OnPlatform, Rotate);
+	return FVector(Turned.X - Move.X, Turned.Y + Move.Y, Turned.Z + NeutralHeight + Move.Z);
+}
+
+void FVelomarRigModel::LegLengths(const FVector& Move, const FVector& Rotate, double (&OutLengths)[6]) const
+{
+	for (int32 Leg = 0; Leg < Legs; ++Leg)
+	{
+		OutLengths[Leg] = Distance(Placed(PlatformJoints[Leg], Move, Rotate), BaseJoints[Leg]);
+	}
+}
+
+void FVelomarRigModel::LegMargins(const FVector& Move, const FVector& Rotate, double (&OutMargins)[6]) const
+{
+	// Tested by bits first: fast floating-point math may fold a NaN comparison away.
+	if (!bValid || !VelomarMotion::IsFiniteVector(Move) || !VelomarMotion::IsFiniteVector(Rotate))
+	{
+		for (double& Margin : OutMargins)
+		{
+			Margin = -TNumericLimits<double>::Max();
+		}
+		return;
+	}
+	double Lengths[6];
+	LegLengths(Move, Rotate, Lengths);
+	for (int32 Leg = 0; Leg < Legs; ++Leg)
+	{
+		OutMargins[Leg] = Stroke / 2.0 - FMath::Abs(Lengths[Leg] - NeutralLengths[Leg]);
+	}
+}
+
+double FVelomarRigModel::TightestMargin(const FVector& Move, const FVector& Rotate) const
+{
+	double Margins[6];
+	LegMargins(Move, Rotate, Margins);
+	double Tightest = Margins[0];
+	for (const double Margin : Margins)
+	{
+		Tightest = FMath::Min(Tightest, Margin);
+	}
+	return Tightest;
+}
+
+FVelomarRigModel::FPlacement FVelomarRigModel::PlacementFor(const FVector& Move, const FVector& Rotate) const
+{
+	FPlacement Placement;
+	Placement.Centre = Placed(FVector(0.0, 0.0, 0.0), Move, Rotate);
+	Placement.Axes[0] = Rotated(FVector(1.0, 0.0, 0.0), Rotate);
+	Placement.Axes[1] = Rotated(FVector(0.0, 1.0, 0.0), Rotate);
+	Placement.Axes[2] = Rotated(FVector(0.0, 0.0, 1.0), Rotate);
+	for (int32 Leg = 0; Leg < Legs; ++Leg)
+	{
+		Placement.Joints[Leg] = Placed(PlatformJoints[Leg], Move, Rotate);
+	}
+	return Placement;
+}

@@ -1,0 +1,187 @@
+// The rig model against the geometry worked by hand, in the SetSendData pin's senses, on a rig
+// that is neither front-back nor left-right symmetric: move.X + backward, move.Y + left,
+// move.Z + up, rotate.X + left side up, rotate.Y + front up, rotate.Z + turning right.
+#include "TestSupport.h"
+#include "VelomarRig.h"
+#include "VelomarRigModel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <string>
+
+namespace
+{
+	FVelomarRigGeometry LopsidedRig()
+	{
+		FVelomarRigGeometry Rig;
+		Rig.BaseRadius = 520.0;
+		Rig.PlatformRadius = 380.0;
+		Rig.BaseAngles = {-20.0, 10.0, 100.0, 140.0, 215.0, 260.0};
+		Rig.PlatformAngles = {-50.0, 40.0, 70.0, 170.0, 190.0, 290.0};
+		Rig.NeutralHeight = 610.0;
+		Rig.Stroke = 220.0;
+		return Rig;
+	}
+
+	double Radians(double Degrees)
+	{
+		return Degrees * std::numbers::pi / 180.0;
+	}
+
+	struct FPoint
+	{
+		double X;
+		double Y;
+		double Z;
+	};
+
+	// One platform joint moved by one pin alone, written from the pin's words, in the base's
+	// frame (X ahead, Y left, Z up), the joint starting at (X, Y) on the platform at Height.
+	FPoint MovedByHand(const char* Pin, double Value, double X, double Y, double Height)
+	{
+		const std::string Name = Pin;
+		const double C = std::cos(Radians(Value));
+		const double S = std::sin(Radians(Value));
+		if (Name == "move.X")
+		{
+			return {X - Value, Y, Height}; // backward is -X
+		}
+		if (Name == "move.Y")
+		{
+			return {X, Y + Value, Height};
+		}
+		if (Name == "move.Z")
+		{
+			return {X, Y, Height + Value};
+		}
+		if (Name == "rotate.X")
+		{
+			return {X, Y * C, Height + Y * S}; // the left side (+Y) rises
+		}
+		if (Name == "rotate.Y")
+		{
+			return {X * C, Y, Height + X * S}; // the front (+X) rises
+		}
+		return {X * C + Y * S, -X * S + Y * C, Height}; // rotate.Z: ahead swings to the right (-Y)
+	}
+
+	FVector PinVector(const char* Pin, double Value, bool bMove)
+	{
+		const std::string Name = Pin;
+		const bool bThisKind = (Name.rfind("move", 0) == 0) == bMove;
+		const char Axis = Name.back();
+		return bThisKind ? FVector(Axis == 'X' ? Value : 0.0, Axis == 'Y' ? Value : 0.0, Axis == 'Z' ? Value : 0.0) : FVector(0.0, 0.0, 0.0);
+	}
+}
+
+TEST(RigModel, EachPinMovesTheLegsAsTheGeometryWorkedByHandSays)
+{
+	const FVelomarRigGeometry Geometry = LopsidedRig();
+	const FVelomarRigModel Model(Geometry);
+	ASSERT_TRUE(Model.IsValid());
+	const struct
+	{
+		const char* Pin;
+		double Value;
+	} Cases[] = {{"move.X", 40.0}, {"move.X", -25.0}, {"move.Y", 30.0}, {"move.Z", 50.0}, {"move.Z", -35.0}, {"rotate.X", 6.0},
+		{"rotate.Y", 7.0}, {"rotate.Y", -8.0}, {"rotate.Z", 12.0}, {"rotate.Z", -9.0}};
+	for (const auto& Case : Cases)
+	{
+		double Lengths[6];
+		Model.LegLengths(PinVector(Case.Pin, Case.Value, true), PinVector(Case.Pin, Case.Value, false), Lengths);
+		for (int32 Leg = 0; Leg < 6; ++Leg)
+		{
+			const double BaseX = Geometry.BaseRadius * std::cos(Radians(Geometry.BaseAngles[Leg]));
+			const double BaseY = Geometry.BaseRadius * std::sin(Radians(Geometry.BaseAngles[Leg]));
+			const double TopX = Geometry.PlatformRadius * std::cos(Radians(Geometry.PlatformAngles[Leg]));
+			const double TopY = Geometry.PlatformRadius * std::sin(Radians(Geometry.PlatformAngles[Leg]));
+			const FPoint Top = MovedByHand(Case.Pin, Case.Value, TopX, TopY, Geometry.NeutralHeight);
+			const double Expected = std::hypot(Top.X - BaseX, Top.Y - BaseY, Top.Z);
+			const double Neutral = std::hypot(TopX - BaseX, TopY - BaseY, Geometry.NeutralHeight);
+			const std::string Context = std::string(Case.Pin) + " " + std::to_string(Case.Value) + ", leg " + std::to_string(Leg + 1);
+			EXPECT_NEAR(Lengths[Leg], Expected, 1e-9) << Context;
+			EXPECT_NEAR(Model.NeutralLegLength(Leg), Neutral, 1e-9) << Context;
+			// Which way the leg goes, apart from the amount.
+			EXPECT_EQ(Lengths[Leg] > Model.NeutralLegLength(Leg), Expected > Neutral) << Context;
+		}
+	}
+}
+
+// The platform's own axes, turned 90 degrees by each rotate pin: ahead swings to the right for
+// rotate.Z, up tips backward as the front rises for rotate.Y, left turns up for rotate.X.
+TEST(RigModel, ThePlacementTurnsThePinsWay)
+{
+	const FVelomarRigModel Model(LopsidedRig());
+	const struct
+	{
+		FVector Rotate;
+		int32 Axis;
+		FVector Expected;
+	} Cases[] = {
+		{FVector(0.0, 0.0, 90.0), 0, FVector(0.0, -1.0, 0.0)},
+		{FVector(0.0, 90.0, 0.0), 2, FVector(-1.0, 0.0, 0.0)},
+		{FVector(0.0, 90.0, 0.0), 0, FVector(0.0, 0.0, 1.0)},
+		{FVector(90.0, 0.0, 0.0), 1, FVector(0.0, 0.0, 1.0)},
+	};
+	for (const auto& Case : Cases)
+	{
+		const FVector Turned = Model.PlacementFor(FVector(0.0, 0.0, 0.0), Case.Rotate).Axes[Case.Axis];
+		const std::string Context = "rotate " + std::to_string(Case.Rotate.X) + "," + std::to_string(Case.Rotate.Y) + "," + std::to_string(Case.Rotate.Z)
+			+ ", axis " + std::to_string(Case.Axis);
+		EXPECT_NEAR(Turned.X, Case.Expected.X, 1e-12) << Context;
+		EXPECT_NEAR(Turned.Y, Case.Expected.Y, 1e-12) << Context;
+		EXPECT_NEAR(Turned.Z, Case.Expected.Z, 1e-12) << Context;
+	}
+	const FVelomarRigModel::FPlacement Moved = Model.PlacementFor(FVector(30.0, -20.0, 15.0), FVector(0.0, 0.0, 0.0));
+	EXPECT_NEAR(Moved.Centre.X, -30.0, 1e-12) << "move.X + is backward";
+	EXPECT_NEAR(Moved.Centre.Y, -20.0, 1e-12) << "move.Y + is left";
+	EXPECT_NEAR(Moved.Centre.Z, 610.0 + 15.0, 1e-12);
+}
+
+// The common rig with a 130 mm stroke: 25 mm up with the front raised 8 degrees takes its
+// longest leg 60.5 mm out, within the 65 mm of half its stroke.
+TEST(RigModel, AHeaveWithTheFrontRaisedIsWithinAShortStroke)
+{
+	FVelomarRigGeometry Geometry;
+	Geometry.Stroke = 130.0;
+	const FVelomarRigModel Model(Geometry);
+	const FVector Move(0.0, 0.0, 50.0 * 512.0 / 1024.0);
+	const FVector Rotate(0.0, 10.0 * 819.0 / 1024.0, 0.0);
+	EXPECT_NEAR(Model.TightestMargin(Move, Rotate), 65.0 - 60.5, 0.1);
+	EXPECT_TRUE(UVelomarRig::IsPoseReachable(Geometry, Move, Rotate));
+	EXPECT_FALSE(UVelomarRig::IsPoseReachable(Geometry, Move, Rotate, 5.0)) << "not with 5 mm to spare";
+}
+
+TEST(RigModel, AGeometryThatIsNoRigNamesItsFieldAndReachesNothing)
+{
+	constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+	const struct
+	{
+		const char* Why;
+		void (*Spoil)(FVelomarRigGeometry&);
+		const char* Said;
+	} Cases[] = {
+		{"a negative radius", [](FVelomarRigGeometry& G) { G.BaseRadius = -500.0; }, "BaseRadius must be a finite number above 0"},
+		{"a NaN radius", [](FVelomarRigGeometry& G) { G.PlatformRadius = NaN; }, "PlatformRadius must be"},
+		{"no height", [](FVelomarRigGeometry& G) { G.NeutralHeight = 0.0; }, "NeutralHeight must be"},
+		{"five angles", [](FVelomarRigGeometry& G) { G.BaseAngles = {0.0, 60.0, 120.0, 180.0, 240.0}; }, "BaseAngles must hold six angles"},
+		{"joints a turn apart", [](FVelomarRigGeometry& G) { G.PlatformAngles = {-45.0, 45.0, 75.0, 165.0, 195.0, 315.0}; },
+			"PlatformAngles puts joints 1 and 6 in one place"},
+		{"a stroke longer than a leg", [](FVelomarRigGeometry& G) { G.Stroke = 2000.0; }, "Stroke must be shorter than the shortest leg"},
+	};
+	for (const auto& Case : Cases)
+	{
+		FVelomarRigGeometry Geometry;
+		Case.Spoil(Geometry);
+		const std::string Problem = TestSupport::ToUtf8(UVelomarRig::RigProblem(Geometry));
+		EXPECT_EQ(Problem.rfind(Case.Said, 0), 0u) << Case.Why << ": " << Problem;
+		EXPECT_FALSE(UVelomarRig::IsPoseReachable(Geometry, FVector(0.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0))) << Case.Why;
+		EXPECT_EQ(UVelomarRig::LegLengths(Geometry, FVector(0.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0)).Num(), 0) << Case.Why;
+	}
+	EXPECT_TRUE(UVelomarRig::RigProblem(FVelomarRigGeometry()).IsEmpty()) << "the defaults describe a rig";
+	EXPECT_FALSE(UVelomarRig::IsPoseReachable(FVelomarRigGeometry(), FVector(NaN, 0.0, 0.0), FVector(0.0, 0.0, 0.0))) << "a NaN pose";
+	EXPECT_FALSE(UVelomarRig::IsPoseReachable(FVelomarRigGeometry(), FVector(0.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), NaN)) << "a NaN margin";
+}
