@@ -8,6 +8,7 @@
 #include "Math/UnrealMathUtility.h"
 #include "SenderFixture.h"
 #include "VelomarMotionGuard.h"
+#include "VelomarRigModel.h"
 #include "WireDecoder.h"
 
 #include <rapidcheck.h>
@@ -147,6 +148,31 @@ namespace
 		return {Position.X, Position.Y, Position.Z, Rotation.X, Rotation.Y, Rotation.Z};
 	}
 
+	// A rig as builders make them: joints in three pairs on each circle, each joint off its
+	// place by up to 12 degrees, so that no two rigs share a symmetry.
+	rc::Gen<FVelomarRigGeometry> AnyRig()
+	{
+		return rc::gen::exec(
+			[]
+			{
+				FVelomarRigGeometry Rig;
+				Rig.BaseRadius = *rc::gen::inRange(300, 900);
+				Rig.PlatformRadius = *rc::gen::inRange(200, static_cast<int>(Rig.BaseRadius));
+				Rig.BaseAngles.Empty();
+				Rig.PlatformAngles.Empty();
+				for (int Leg = 0; Leg < 6; ++Leg)
+				{
+					const double Pair = 120.0 * (Leg / 2);
+					const double Side = (Leg % 2 == 0) ? -1.0 : 1.0;
+					Rig.BaseAngles.Add(Pair + Side * 15.0 + *rc::gen::inRange(-12, 13));
+					Rig.PlatformAngles.Add(Pair + 60.0 * Side + *rc::gen::inRange(-12, 13));
+				}
+				Rig.NeutralHeight = *rc::gen::inRange(300, 1000);
+				Rig.Stroke = *rc::gen::inRange(60, 400);
+				return Rig;
+			});
+	}
+
 	class MotionGuardProperty : public TestSupport::FSenderTest
 	{
 	protected:
@@ -170,6 +196,8 @@ namespace
 			// The engine's bit test, not std::isfinite: under fast math the compiler may take any
 			// value as finite.
 			const bool bGoodTime = FMath::IsFinite(DeltaSeconds) && DeltaSeconds >= 0.0;
+			// Held at the workspace's edge this tick: the hold keeps the speed limit, not the acceleration's.
+			const bool bAtTheEdge = bCheckWorkspace && Workspace.TightestMargin(Move, Rotate) < WorkspaceMargin + 0.01;
 			const double Counted = bGoodTime ? std::min(DeltaSeconds, FVelomarMotionGuard::MaxStepSeconds) : 0.0;
 			for (int Axis = 0; Axis < 6; ++Axis)
 			{
@@ -181,13 +209,18 @@ namespace
 				{
 					const double Speed = Moved / Counted;
 					// A changed limit may slow an axis at once (its speed scales with its stroke).
-					if (!bSpeedRescaled)
+					if (!bSpeedRescaled && !bAtTheEdge && !bWasAtTheEdge)
 					{
 						RC_ASSERT(std::abs(Speed - LastSpeed[Axis]) <= Axes.Acceleration[Axis] * Counted * (1.0 + 1e-6) + 1e-6);
 					}
 					LastSpeed[Axis] = Speed;
 				}
 			}
+			if (bCheckWorkspace)
+			{
+				RC_ASSERT(Workspace.TightestMargin(Move, Rotate) >= WorkspaceMargin - 1e-9);
+			}
+			bWasAtTheEdge = bAtTheEdge;
 			bSpeedRescaled = bSpeedRescaled && Counted == 0.0;
 			UAxisCommand::SetSendData(Move, Rotate);
 			CheckWire(Pose, Limits, Counted);
@@ -215,6 +248,11 @@ namespace
 
 		FVelomarMotionGuard Guard;
 		FAxisLimits Axes;
+		// With a workspace: the rig every pose must stay within, with the margin to spare.
+		bool bCheckWorkspace = false;
+		FVelomarRigModel Workspace = FVelomarRigModel(FVelomarRigGeometry());
+		double WorkspaceMargin = 0.0;
+		bool bWasAtTheEdge = false;
 		std::array<double, 6> LastPose{};
 		std::array<double, 6> LastSpeed{};
 		// Since a limit changed, no tick has measured the speed yet.
@@ -277,4 +315,79 @@ RC_GTEST_FIXTURE_PROP(MotionGuardProperty, HoldsItsLimitsWhateverItIsGivenAndCom
 	}
 	RC_ASSERT(Guard.GetState() == EVelomarGuardState::Parked);
 	RC_ASSERT(LastWire == (std::array<int, 6>{}));
+}
+
+// With a rig's workspace, over random rigs and random asked poses (most of them beyond its
+// reach): every pose the guard returns leaves each leg its margin, and the guard still holds
+// every limit above on the wire, and comes home.
+RC_GTEST_FIXTURE_PROP(MotionGuardProperty, KeepsEveryPoseWithinTheRigsWorkspace, ())
+{
+	const FVelomarRigGeometry Rig = *AnyRig();
+	RC_PRE(FVelomarRigModel::Problem(Rig).IsEmpty());
+	WorkspaceMargin = *rc::gen::inRange(0, 10);
+	RC_PRE(WorkspaceMargin < Rig.Stroke / 2.0);
+	Workspace = FVelomarRigModel(Rig);
+	bCheckWorkspace = true;
+	LastLimits = LimitsOnTheWire();
+	Axes = LimitsInForce(Guard.Parameters);
+	Guard.LimitToWorkspace(Rig, WorkspaceMargin);
+	Guard.Engage();
+	const std::vector<FEvent> Events = *rc::gen::container<std::vector<FEvent>>(AnyEvent());
+	for (const FEvent& Event : Events)
+	{
+		if (Event.Kind == EEvent::Tick)
+		{
+			Tick(Event.Asked, Event.DeltaSeconds);
+		}
+		else if (Event.Kind == EEvent::Park)
+		{
+			Guard.Park();
+		}
+		else if (Event.Kind == EEvent::Engage)
+		{
+			Guard.Engage();
+		}
+	}
+	Guard.Park();
+	for (int Step = 0; Step < 4000 && Guard.GetState() != EVelomarGuardState::Parked; ++Step)
+	{
+		Tick({0.0, 0.0, 0.0, 0.0, 0.0, 0.0}, FVelomarMotionGuard::MaxStepSeconds);
+	}
+	RC_ASSERT(Guard.GetState() == EVelomarGuardState::Parked);
+}
+
+// A rig that is its own mirror image left to right (joint pairs at -A and +A) sees a pose and
+// its mirror image (move.Y, rotate.X and rotate.Z turned) on mirrored legs: each leg's length
+// for the one is its mirror leg's for the other.
+RC_GTEST_PROP(RigModelProperty, AMirroredPoseMirrorsTheLegsOfAMirroredRig, ())
+{
+	FVelomarRigGeometry Rig;
+	Rig.BaseRadius = *rc::gen::inRange(300, 900);
+	Rig.PlatformRadius = *rc::gen::inRange(200, 700);
+	Rig.BaseAngles.Empty();
+	Rig.PlatformAngles.Empty();
+	for (int Pair = 0; Pair < 3; ++Pair)
+	{
+		const double Base = 120.0 * Pair + *rc::gen::inRange(5, 55);
+		const double Top = 120.0 * Pair + *rc::gen::inRange(5, 55);
+		Rig.BaseAngles.Add(-Base);
+		Rig.BaseAngles.Add(Base);
+		Rig.PlatformAngles.Add(-Top);
+		Rig.PlatformAngles.Add(Top);
+	}
+	Rig.NeutralHeight = *rc::gen::inRange(300, 1000);
+	Rig.Stroke = 100.0;
+	RC_PRE(FVelomarRigModel::Problem(Rig).IsEmpty());
+	const FVelomarRigModel Model(Rig);
+	const auto Any = [](const int Range) { return *rc::gen::inRange(-Range, Range + 1) / 10.0; };
+	const FVector Move(Any(1000), Any(1000), Any(1000));
+	const FVector Rotate(Any(200), Any(200), Any(200));
+	double Lengths[6];
+	double Mirrored[6];
+	Model.LegLengths(Move, Rotate, Lengths);
+	Model.LegLengths(FVector(Move.X, -Move.Y, Move.Z), FVector(-Rotate.X, Rotate.Y, -Rotate.Z), Mirrored);
+	for (int Leg = 0; Leg < 6; ++Leg)
+	{
+		RC_ASSERT(std::abs(Mirrored[Leg ^ 1] - Lengths[Leg]) <= 1e-9 * Lengths[Leg]);
+	}
 }

@@ -5,6 +5,7 @@
 #include "StandIn/ProjectDir.h"
 #include "TestSupport.h"
 #include "UDPSender.h"
+#include "VelomarRigModel.h"
 #include "WireDecoder.h"
 
 #include <gtest/gtest.h>
@@ -386,4 +387,42 @@ TEST(DriveScript, TheEndingEaseStartsFromWhatWasSentAndIsFlatAtBothEnds)
 		EXPECT_LE(std::abs(Y[Index] - Y[Index - 1]), 31) << "step " << Index;
 		EXPECT_LE(std::abs(Y[Index]), std::abs(Y[Index - 1])) << "never back out, step " << Index;
 	}
+}
+
+// With a rig's geometry the driver's motion stays within its legs: a full-stroke heave on a
+// rig of 130 mm stroke, 30 mm of it kept to spare, is held back where the legs run out.
+TEST(DriveMotion, AGeometryKeepsEveryPoseWithinTheRigsLegs)
+{
+	const TestSupport::FScopedProjectDir Folder;
+	const std::string RigPath = (Folder.Root() / "rig.json").string();
+	std::ofstream(RigPath) << R"({"stroke_mm": 130})";
+	TestSupport::FLoopbackReceiver Receiver;
+	const FDriveRun Drove = Drive({"wave", "--axis", "move.Z", "--amplitude", "50", "--frequency", "0.5", "--seconds", "2", "--ip", "127.0.0.1", "--port",
+		std::to_string(Receiver.Port()), "--limits", "100,80,50,10,12,20", "--geometry", RigPath, "--workspace-margin", "30"});
+	EXPECT_EQ(Drove.ExitCode, 0) << Drove.Err;
+	FVelomarRigGeometry Geometry;
+	Geometry.Stroke = 130.0;
+	const FVelomarRigModel Rig(Geometry);
+	const Velomar::FGameLimits Limits{{100, 80, 50}, {10, 12, 20}};
+	double Highest = 0.0;
+	for (const std::string& Text : DrainTexts(Receiver))
+	{
+		const Velomar::FDecodedDatagram Decoded = Velomar::DecodeDatagram(std::span(reinterpret_cast<const std::uint8_t*>(Text.data()), Text.size()));
+		ASSERT_EQ(Decoded.Kind, Velomar::EDatagramKind::Motion) << Text;
+		const Velomar::FGamePose Pose = Velomar::ToGamePose(Decoded.Axes, Limits);
+		const FVector Move(Pose.Move.X, Pose.Move.Y, Pose.Move.Z);
+		const FVector Rotate(Pose.Rotate.X, Pose.Rotate.Y, Pose.Rotate.Z);
+		// A count of 1024 on the wire is 0.05 mm of heave.
+		EXPECT_GE(Rig.TightestMargin(Move, Rotate), 30.0 - 0.1) << Text;
+		Highest = std::max(Highest, Pose.Move.Z);
+	}
+	EXPECT_GT(Highest, 20.0) << "it moved";
+	EXPECT_LT(Highest, 45.0) << "and was held back before the 50 mm asked";
+	const std::string BadPath = (Folder.Root() / "bad.json").string();
+	std::ofstream(BadPath) << R"({"base_radius_mm": -5})";
+	const FDriveRun Bad = Drive({"wave", "--axis", "move.Z", "--amplitude", "1", "--frequency", "1", "--seconds", "1", "--ip", "127.0.0.1", "--port",
+		std::to_string(Receiver.Port()), "--limits", "100,80,50,10,12,20", "--geometry", BadPath});
+	EXPECT_EQ(Bad.ExitCode, 2);
+	EXPECT_NE(Bad.Err.find("base_radius_mm must be a finite number above 0"), std::string::npos) << Bad.Err;
+	EXPECT_TRUE(DrainTexts(Receiver).empty()) << "nothing is sent with a bad geometry";
 }

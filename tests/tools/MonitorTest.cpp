@@ -52,15 +52,15 @@ namespace
 		std::string Err;
 	};
 
-	FMonitorRun Monitor(FMonitorOptions Options)
+	FMonitorRun Monitor(FMonitorOptions Options, const std::vector<std::string>& Datagrams = Session)
 	{
 		FUdpReceiver Receiver(FEndpoint{"127.0.0.1", 0});
-		Options.Count = Session.size();
+		Options.Count = Datagrams.size();
 		Options.Seconds = 10.0;
 		std::ostringstream Out;
 		std::ostringstream Err;
 		const std::atomic<bool> Stop{false};
-		std::thread Sender([Port = Receiver.LocalEndpoint().Port] { SendAll(Port, Session); });
+		std::thread Sender([Port = Receiver.LocalEndpoint().Port, &Datagrams] { SendAll(Port, Datagrams); });
 		const int ExitCode = RunMonitor(Options, Receiver, Out, Err, Stop);
 		Sender.join();
 		return {ExitCode, Out.str(), Err.str()};
@@ -191,4 +191,32 @@ TEST(Monitor, AGeometryGivesLegLengthsAndFlagsPosesBeyondReach)
 	Options.bPlain = true;
 	const FMonitorRun Plain = Monitor(Options);
 	EXPECT_NE(Plain.Out.find("| UNREACHABLE: legs"), std::string::npos) << Plain.Out;
+}
+
+// The legs in --json read the datagram in the pin's senses. With a 130 mm stroke: 25 mm up
+// and the front raised 8 degrees is within reach (its longest leg 60.5 mm out); 25 mm up alone
+// lengthens every leg as Pythagoras says, from the 600 mm height and the neutral leg.
+TEST(Monitor, JsonLegsReadThePoseInThePinsSenses)
+{
+	FMonitorOptions Options;
+	Options.bJson = true;
+	Options.Limits = FGameLimits{{100, 100, 50}, {10, 10, 20}};
+	FVelomarRigGeometry Rig;
+	Rig.Stroke = 130.0;
+	Options.Geometry = Rig;
+	const FMonitorRun Run = Monitor(Options, {"x00000y00000z00512u00819v00000w00000", "x00000y00000z00512u00000v00000w00000"});
+	std::istringstream Lines(Run.Out);
+	std::vector<nlohmann::json> Entries;
+	for (std::string Line; std::getline(Lines, Line);)
+	{
+		Entries.push_back(nlohmann::json::parse(Line));
+	}
+	ASSERT_EQ(Entries.size(), 2u) << Run.Out;
+	EXPECT_TRUE(Entries[0]["reachable"].get<bool>()) << Entries[0].dump();
+	const double Neutral = FVelomarRigModel(Rig).NeutralLegLength(0);
+	const double Expected = std::sqrt(std::pow(600.0 + 25.0, 2) + Neutral * Neutral - 600.0 * 600.0);
+	for (std::size_t Leg = 0; Leg < 6; ++Leg)
+	{
+		EXPECT_NEAR(Entries[1]["legs_mm"][Leg].get<double>(), Expected, 0.0005) << "leg " << Leg + 1 << ", written to a thousandth";
+	}
 }

@@ -67,6 +67,8 @@ namespace Velomar::Blueprint
 			{"EmergencyParkGuard", Guard, {"ref Guard: FVelomarMotionGuard"}, ""},
 			{"IsGuardParked", Guard, {"Guard: FVelomarMotionGuard"}, "bool"},
 			{"IsGuardEngaged", Guard, {"Guard: FVelomarMotionGuard"}, "bool"},
+			{"LimitGuardToWorkspace", Guard, {"ref Guard: FVelomarMotionGuard", "Geometry: FVelomarRigGeometry", "MarginMm: double"}, ""},
+			{"GetGuardWorkspaceLimitedCount", Guard, {"Guard: FVelomarMotionGuard"}, "int32"},
 			{"RigProblem", Rig, {"Geometry: FVelomarRigGeometry"}, "FString"},
 			{"LegLengths", Rig, {"Geometry: FVelomarRigGeometry", "Move: FVector", "Rotate: FVector"}, "TArray<double>"},
 			{"IsPoseReachable", Rig, {"Geometry: FVelomarRigGeometry", "Move: FVector", "Rotate: FVector", "MarginMm: double"}, "bool"},

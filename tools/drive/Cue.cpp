@@ -6,11 +6,13 @@
 #include "UdpReceiver.h"
 #include "UserText.h"
 #include "VelomarMotion.h"
+#include "VelomarRigModel.h"
 
 #include <fmt/format.h>
 
 #include <array>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 namespace Velomar
@@ -51,10 +53,10 @@ namespace Velomar
 		class FCueChain
 		{
 		public:
-			FCueChain(const std::string& Preset, const FVelomarGuardParameters& Limits)
+			FCueChain(const std::string& Preset, const FSenderOptions& Sender)
 			{
 				Cue.Parameters = PresetParameters(Preset);
-				Guard.Parameters = Limits;
+				ConfigureGuard(Guard, Sender);
 				Guard.Engage();
 			}
 
@@ -77,12 +79,27 @@ namespace Velomar
 			FVelomarMotionGuard Guard;
 		};
 
-		int DryRun(const FProfile& Recording, const FCueOptions& Options, const FVelomarGuardParameters& Guard, double RateHz, std::ostream& Out,
+		// Each leg's length and whether the pose is within reach, for the dry run's rows.
+		std::string LegColumns(const std::optional<FVelomarRigModel>& Rig, const FPose& Pose)
+		{
+			if (!Rig)
+			{
+				return "";
+			}
+			double Lengths[6];
+			Rig->LegLengths(Pose.Move, Pose.Rotate, Lengths);
+			return fmt::format(",{:.3f},{:.3f},{:.3f},{:.3f},{:.3f},{:.3f},{}", Lengths[0], Lengths[1], Lengths[2], Lengths[3], Lengths[4], Lengths[5],
+				Rig->TightestMargin(Pose.Move, Pose.Rotate) >= 0.0 ? 1 : 0);
+		}
+
+		int DryRun(const FProfile& Recording, const FCueOptions& Options, const FSenderOptions& Sender, double RateHz, std::ostream& Out,
 			std::ostream& Err, const std::atomic<bool>& Stop)
 		{
 			std::ofstream File(*Options.DryRunPath, std::ios::trunc);
-			File << "time_s,move_x_mm,move_y_mm,move_z_mm,rotate_x_deg,rotate_y_deg,rotate_z_deg\n";
-			FCueChain Chain(Options.Preset, Guard);
+			const std::optional<FVelomarRigModel> Rig = Sender.Workspace ? std::optional<FVelomarRigModel>(*Sender.Workspace) : std::nullopt;
+			File << "time_s,move_x_mm,move_y_mm,move_z_mm,rotate_x_deg,rotate_y_deg,rotate_z_deg"
+				 << (Rig ? ",leg1_mm,leg2_mm,leg3_mm,leg4_mm,leg5_mm,leg6_mm,reachable" : "") << "\n";
+			FCueChain Chain(Options.Preset, Sender);
 			const double Tick = 1.0 / RateHz;
 			std::uint64_t Rows = 0;
 			bool bParking = false;
@@ -96,8 +113,9 @@ namespace Velomar
 					bParking = true;
 				}
 				const FPose Pose = Chain.Step(Recording.Sample(Seconds), Step == 0 ? 0.0 : Tick);
-				File << fmt::format("{:.4f},{:.3f},{:.3f},{:.3f},{:.3f},{:.3f},{:.3f}\n", Seconds, Pose.Move.X, Pose.Move.Y, Pose.Move.Z, Pose.Rotate.X,
-					Pose.Rotate.Y, Pose.Rotate.Z);
+				File << fmt::format("{:.4f},{:.3f},{:.3f},{:.3f},{:.3f},{:.3f},{:.3f}", Seconds, Pose.Move.X, Pose.Move.Y, Pose.Move.Z, Pose.Rotate.X,
+					Pose.Rotate.Y, Pose.Rotate.Z)
+					 << LegColumns(Rig, Pose) << "\n";
 				++Rows;
 			}
 			File.flush();
@@ -123,13 +141,13 @@ namespace Velomar
 		if (Options.DryRunPath)
 		{
 			ApplyLimits(Sender.Limits);
-			return DryRun(Recording, Options, Sender.Guard, RateHz, Out, Err, Stop);
+			return DryRun(Recording, Options, Sender, RateHz, Out, Err, Stop);
 		}
 		if (!StartSender(Sender, Err))
 		{
 			return ExitCode::WorkFailed;
 		}
-		FCueChain Chain(Options.Preset, Sender.Guard);
+		FCueChain Chain(Options.Preset, Sender);
 		const FPacer::FClock::time_point Start = FPacer::FClock::now();
 		FPacer Pacer(Start, RateHz);
 		std::uint64_t Failed = 0;

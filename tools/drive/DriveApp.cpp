@@ -12,6 +12,7 @@
 #include "MotionRun.h"
 #include "RealTime.h"
 #include "Script.h"
+#include "StewartPlatform.h"
 #include "StandIn/ProjectDir.h"
 #include "StandIn/Utf8.h"
 #include "UdpReceiver.h"
@@ -95,6 +96,8 @@ namespace Velomar
 			bool bAllowClipping = false;
 			bool bRealTime = false;
 			bool bAllowBroadcast = false;
+			std::string GeometryPath;
+			double WorkspaceMargin = 0.0;
 			FGuardOptions Guard;
 		};
 
@@ -120,6 +123,11 @@ namespace Velomar
 			Command.add_flag("--realtime", Options.bRealTime, "pace under SCHED_FIFO with a 1 microsecond timer slack, where permitted");
 			Command.add_flag("--allow-broadcast", Options.bAllowBroadcast, "send to a broadcast --ip, which moves every controller on the network");
 			AddGuardOptions(Command, Options.Guard);
+			Command.add_option("--geometry", Options.GeometryPath, "a rig's geometry (JSON, '-' reads standard input): the guard keeps every pose within its legs' stroke");
+			Command.add_option("--workspace-margin", Options.WorkspaceMargin, "with --geometry: travel each leg keeps to spare, mm")
+				->capture_default_str()
+				->check(FiniteNumber())
+				->check(CLI::Range(0.0, 1000.0));
 		}
 
 		FSenderOptions ToSenderOptions(const FMotionCommandOptions& Options)
@@ -133,7 +141,11 @@ namespace Velomar
 			{
 				throw FUserError("--ip " + Printable(Options.Ip) + " " + BroadcastRefusal());
 			}
-			FSenderOptions Sender{Options.Ip, Options.Port, Options.IPConfig, *Limits, Options.Guard.Parameters()};
+			FSenderOptions Sender{Options.Ip, Options.Port, Options.IPConfig, *Limits, Options.Guard.Parameters(), std::nullopt, Options.WorkspaceMargin};
+			if (!Options.GeometryPath.empty())
+			{
+				Sender.Workspace = LoadRigGeometry(Options.GeometryPath);
+			}
 			return Sender;
 		}
 	}

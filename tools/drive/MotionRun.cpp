@@ -68,6 +68,15 @@ namespace Velomar
 		}
 	}
 
+	void ConfigureGuard(FVelomarMotionGuard& Guard, const FSenderOptions& Sender)
+	{
+		Guard.Parameters = Sender.Guard;
+		if (Sender.Workspace)
+		{
+			Guard.LimitToWorkspace(*Sender.Workspace, Sender.WorkspaceMargin);
+		}
+	}
+
 	void ApplyLimits(const FGameLimits& Limits)
 	{
 		UAxisCommand::SetPositionLimit(ToEngine(Limits.Position));
@@ -122,7 +131,7 @@ namespace Velomar
 		// Every pose goes through the plug-in's guard, stepped by the time that really passed:
 		// a stalled process, a profile's step or a wave too fast for the rig never jumps it.
 		FVelomarMotionGuard Guard;
-		Guard.Parameters = Sender.Guard;
+		ConfigureGuard(Guard, Sender);
 		// The envelope eases in and out; the guard's park only takes up what it lags behind.
 		Guard.Parameters.EngageSeconds = 0.0;
 		Guard.Parameters.ParkSeconds = 0.0;

@@ -8,10 +8,13 @@
 #include "Motion.h"
 #include "Pacing.h"
 #include "VelomarGuardParameters.h"
+#include "VelomarMotionGuard.h"
+#include "VelomarRigGeometry.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -26,7 +29,13 @@ namespace Velomar
 		FGameLimits Limits;
 		// The plug-in's motion guard, through which every motion the driver sends goes.
 		FVelomarGuardParameters Guard;
+		// Given, the guard also keeps every pose within this rig's legs, less the margin (mm).
+		std::optional<FVelomarRigGeometry> Workspace;
+		double WorkspaceMargin = 0.0;
 	};
+
+	// A guard with the sender's limits and, when it has one, its workspace.
+	void ConfigureGuard(FVelomarMotionGuard& Guard, const FSenderOptions& Sender);
 
 	struct FMotionRun
 	{

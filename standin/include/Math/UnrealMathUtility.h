@@ -16,6 +16,12 @@ struct FMath
 	// Clamped to -1..1 first, as the engine's.
 	static double Asin(double A) { return std::asin((A < -1.0) ? -1.0 : ((A < 1.0) ? A : 1.0)); }
 	static double Sqrt(double A) { return std::sqrt(A); }
+	// The double overload: exact, as the engine's is (its float one approximates).
+	static void SinCos(double* ScalarSin, double* ScalarCos, double Value)
+	{
+		*ScalarSin = std::sin(Value);
+		*ScalarCos = std::cos(Value);
+	}
 	static double Tanh(double A) { return std::tanh(A); }
 	static double FloorToDouble(double A) { return std::floor(A); }
 	static double DegreesToRadians(double Degrees) { return Degrees * (UE_DOUBLE_PI / 180.0); }

@@ -88,3 +88,13 @@ bool UVelomarMotion::IsGuardEngaged(const FVelomarMotionGuard& Guard)
 {
 	return Guard.GetState() == EVelomarGuardState::Engaged;
 }
+
+void UVelomarMotion::LimitGuardToWorkspace(FVelomarMotionGuard& Guard, const FVelomarRigGeometry& Geometry, const double MarginMm)
+{
+	Guard.LimitToWorkspace(Geometry, MarginMm);
+}
+
+int32 UVelomarMotion::GetGuardWorkspaceLimitedCount(const FVelomarMotionGuard& Guard)
+{
+	return Guard.GetWorkspaceLimitedCount();
+}

@@ -3,6 +3,7 @@
 #include "AxisCommand.h"
 #include "Math/UnrealMathUtility.h"
 #include "MotionInputChecks.h"
+#include "VelomarSixAxisLog.h"
 
 namespace
 {
@@ -167,6 +168,11 @@ void FVelomarMotionGuard::EngagedTargets(const double Delta, double (&Targets)[6
 	for (int32 Axis = 0; Axis < 6; ++Axis)
 	{
 		Targets[Axis] = Blend * LastGood[Axis];
+	}
+	// Scaled before the rate is taken: a pose held back at the workspace's edge moves on smoothly.
+	WorkspaceLimited += (bLimitToWorkspace && WithinWorkspace(Targets) < 1.0) ? 1 : 0;
+	for (int32 Axis = 0; Axis < 6; ++Axis)
+	{
 		Rates[Axis] = (bHasLastTarget && Delta > 0.0) ? (Targets[Axis] - LastTarget[Axis]) / Delta : 0.0;
 		LastTarget[Axis] = Targets[Axis];
 	}
@@ -212,6 +218,11 @@ void FVelomarMotionGuard::Step(const FVector& Move, const FVector& Rotate, const
 	}
 
 	const FMotionLimits MotionLimits = MotionLimitsOf(Checked);
+	double Before[6];
+	for (int32 Axis = 0; Axis < 6; ++Axis)
+	{
+		Before[Axis] = Axes[Axis].GetValue();
+	}
 	bool bAtNeutral = true;
 	for (int32 Axis = 0; Axis < 6; ++Axis)
 	{
@@ -224,6 +235,10 @@ void FVelomarMotionGuard::Step(const FVector& Move, const FVector& Rotate, const
 			Axes[Axis].Reset(FMath::Clamp(Axes[Axis].GetValue(), -Bound, Bound), 0.0);
 		}
 		bAtNeutral = bAtNeutral && Axes[Axis].GetValue() == 0.0 && Axes[Axis].GetRate() == 0.0;
+	}
+	if (bLimitToWorkspace)
+	{
+		HoldWithinWorkspace(Before, Delta);
 	}
 	if (State == EVelomarGuardState::Parking && !bParkBraking && Elapsed >= ParkDuration && bAtNeutral)
 	{
@@ -252,6 +267,97 @@ void FVelomarMotionGuard::HoldAt(const FVector& Move, const FVector& Rotate)
 	bParkBraking = false;
 	Elapsed = 0.0;
 	State = EVelomarGuardState::Engaged;
+}
+
+void FVelomarMotionGuard::LimitToWorkspace(const FVelomarRigGeometry& Geometry, const double MarginMm)
+{
+	Workspace = FVelomarRigModel(Geometry);
+	const FString Problem = FVelomarRigModel::Problem(Geometry);
+	if (!Problem.IsEmpty())
+	{
+		UE_LOG(LogVelomarSixAxis, Warning, TEXT("Motion guard: the workspace's rig is no rig (%s); the platform is held at neutral"),
+			*Problem);
+	}
+	WorkspaceMargin = CheckedParameter(MarginMm, 0.0, true, TEXT("Motion guard"), TEXT("WorkspaceMarginMm"));
+	bLimitToWorkspace = true;
+}
+
+double FVelomarMotionGuard::WithinWorkspace(double (&Pose)[6]) const
+{
+	const auto Spare = [this, &Pose](const double Scale)
+	{
+		return Workspace.TightestMargin(
+				   FVector(Pose[0] * Scale, Pose[1] * Scale, Pose[2] * Scale), FVector(Pose[3] * Scale, Pose[4] * Scale, Pose[5] * Scale))
+			>= WorkspaceMargin;
+	};
+	if (Spare(1.0))
+	{
+		return 1.0;
+	}
+	// The largest scale with the margin to spare, to a millionth of the pose; none at all when
+	// even neutral lacks it.
+	double Inside = 0.0;
+	double Outside = 1.0;
+	if (Spare(0.0))
+	{
+		for (int32 Step = 0; Step < 20; ++Step)
+		{
+			const double Middle = 0.5 * (Inside + Outside);
+			(Spare(Middle) ? Inside : Outside) = Middle;
+		}
+	}
+	for (double& Value : Pose)
+	{
+		Value *= Inside;
+	}
+	return Inside;
+}
+
+// The limiter's path between two poses within the workspace may still cut a corner of it: the
+// step is cut short where it leaves, on the line from the pose before it, so that no axis moves
+// faster than it was going to.
+void FVelomarMotionGuard::HoldWithinWorkspace(const double (&Before)[6], const double Delta)
+{
+	double Output[6];
+	for (int32 Axis = 0; Axis < 6; ++Axis)
+	{
+		Output[Axis] = Axes[Axis].GetValue();
+	}
+	const auto Spare = [this](const double(&Pose)[6])
+	{ return Workspace.TightestMargin(FVector(Pose[0], Pose[1], Pose[2]), FVector(Pose[3], Pose[4], Pose[5])) >= WorkspaceMargin; };
+	if (Spare(Output))
+	{
+		return;
+	}
+	++WorkspaceLimited;
+	if (!Spare(Before))
+	{
+		// Outside before the step too (the workspace or a limit just changed): towards neutral.
+		WithinWorkspace(Output);
+	}
+	else
+	{
+		double Inside = 0.0;
+		double Outside = 1.0;
+		double Cut[6];
+		for (int32 Step = 0; Step < 20; ++Step)
+		{
+			const double Middle = 0.5 * (Inside + Outside);
+			for (int32 Axis = 0; Axis < 6; ++Axis)
+			{
+				Cut[Axis] = Before[Axis] + Middle * (Output[Axis] - Before[Axis]);
+			}
+			(Spare(Cut) ? Inside : Outside) = Middle;
+		}
+		for (int32 Axis = 0; Axis < 6; ++Axis)
+		{
+			Output[Axis] = Before[Axis] + Inside * (Output[Axis] - Before[Axis]);
+		}
+	}
+	for (int32 Axis = 0; Axis < 6; ++Axis)
+	{
+		Axes[Axis].Reset(Output[Axis], Delta > 0.0 ? (Output[Axis] - Before[Axis]) / Delta : 0.0);
+	}
 }
 
 void FVelomarMotionGuard::Engage()

@@ -14,18 +14,31 @@ namespace
 	}
 
 	// The pin's rotation in the base's frame: roll about X as given; front up is a negative
-	// turn about Y (left), and a turn to the right a negative turn about Z (up).
-	FVector Rotated(const FVector& P, const FVector& Rotate)
+	// turn about Y (left), and a turn to the right a negative turn about Z (up). Its sines and
+	// cosines once per pose, for all six joints.
+	struct FTurn
 	{
-		const double Roll = FMath::DegreesToRadians(Rotate.X);
-		const double Pitch = FMath::DegreesToRadians(-Rotate.Y);
-		const double Yaw = FMath::DegreesToRadians(-Rotate.Z);
-		const FVector AfterX(P.X, P.Y * FMath::Cos(Roll) - P.Z * FMath::Sin(Roll), P.Y * FMath::Sin(Roll) + P.Z * FMath::Cos(Roll));
-		const FVector AfterY(AfterX.X * FMath::Cos(Pitch) + AfterX.Z * FMath::Sin(Pitch), AfterX.Y,
-			-AfterX.X * FMath::Sin(Pitch) + AfterX.Z * FMath::Cos(Pitch));
-		return FVector(
-			AfterY.X * FMath::Cos(Yaw) - AfterY.Y * FMath::Sin(Yaw), AfterY.X * FMath::Sin(Yaw) + AfterY.Y * FMath::Cos(Yaw), AfterY.Z);
-	}
+		explicit FTurn(const FVector& Rotate)
+		{
+			FMath::SinCos(&SinRoll, &CosRoll, FMath::DegreesToRadians(Rotate.X));
+			FMath::SinCos(&SinPitch, &CosPitch, FMath::DegreesToRadians(-Rotate.Y));
+			FMath::SinCos(&SinYaw, &CosYaw, FMath::DegreesToRadians(-Rotate.Z));
+		}
+
+		FVector Apply(const FVector& P) const
+		{
+			const FVector AfterX(P.X, P.Y * CosRoll - P.Z * SinRoll, P.Y * SinRoll + P.Z * CosRoll);
+			const FVector AfterY(AfterX.X * CosPitch + AfterX.Z * SinPitch, AfterX.Y, -AfterX.X * SinPitch + AfterX.Z * CosPitch);
+			return FVector(AfterY.X * CosYaw - AfterY.Y * SinYaw, AfterY.X * SinYaw + AfterY.Y * CosYaw, AfterY.Z);
+		}
+
+		double SinRoll = 0.0;
+		double CosRoll = 1.0;
+		double SinPitch = 0.0;
+		double CosPitch = 1.0;
+		double SinYaw = 0.0;
+		double CosYaw = 1.0;
+	};
 
 	double Distance(const FVector& A, const FVector& B)
 	{
@@ -74,7 +87,8 @@ FVelomarRigModel::FVelomarRigModel(const FVelomarRigGeometry& Geometry)
 	{
 		BaseJoints[Leg] = OnCircle(Geometry.BaseRadius, Geometry.BaseAngles[Leg]);
 		PlatformJoints[Leg] = OnCircle(Geometry.PlatformRadius, Geometry.PlatformAngles[Leg]);
-		NeutralLengths[Leg] = Distance(Placed(PlatformJoints[Leg], FVector(0.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0)), BaseJoints[Leg]);
+		const FVector Top = PlatformJoints[Leg];
+		NeutralLengths[Leg] = Distance(FVector(Top.X, Top.Y, Top.Z + NeutralHeight), BaseJoints[Leg]);
 	}
 }
 
@@ -108,18 +122,18 @@ FString FVelomarRigModel::Problem(const FVelomarRigGeometry& Geometry)
 	return FString();
 }
 
-FVector FVelomarRigModel::Placed(const FVector& OnPlatform, const FVector& Move, const FVector& Rotate) const
+FVector FVelomarRigModel::Placed(const FVector& Turned, const FVector& Move) const
 {
 	// move.X is positive backward, against the frame's X.
-	const FVector Turned = Rotated(OnPlatform, Rotate);
 	return FVector(Turned.X - Move.X, Turned.Y + Move.Y, Turned.Z + NeutralHeight + Move.Z);
 }
 
 void FVelomarRigModel::LegLengths(const FVector& Move, const FVector& Rotate, double (&OutLengths)[6]) const
 {
+	const FTurn Turn(Rotate);
 	for (int32 Leg = 0; Leg < Legs; ++Leg)
 	{
-		OutLengths[Leg] = Distance(Placed(PlatformJoints[Leg], Move, Rotate), BaseJoints[Leg]);
+		OutLengths[Leg] = Distance(Placed(Turn.Apply(PlatformJoints[Leg]), Move), BaseJoints[Leg]);
 	}
 }
 
@@ -156,14 +170,15 @@ double FVelomarRigModel::TightestMargin(const FVector& Move, const FVector& Rota
 
 FVelomarRigModel::FPlacement FVelomarRigModel::PlacementFor(const FVector& Move, const FVector& Rotate) const
 {
+	const FTurn Turn(Rotate);
 	FPlacement Placement;
-	Placement.Centre = Placed(FVector(0.0, 0.0, 0.0), Move, Rotate);
-	Placement.Axes[0] = Rotated(FVector(1.0, 0.0, 0.0), Rotate);
-	Placement.Axes[1] = Rotated(FVector(0.0, 1.0, 0.0), Rotate);
-	Placement.Axes[2] = Rotated(FVector(0.0, 0.0, 1.0), Rotate);
+	Placement.Centre = Placed(FVector(0.0, 0.0, 0.0), Move);
+	Placement.Axes[0] = Turn.Apply(FVector(1.0, 0.0, 0.0));
+	Placement.Axes[1] = Turn.Apply(FVector(0.0, 1.0, 0.0));
+	Placement.Axes[2] = Turn.Apply(FVector(0.0, 0.0, 1.0));
 	for (int32 Leg = 0; Leg < Legs; ++Leg)
 	{
-		Placement.Joints[Leg] = Placed(PlatformJoints[Leg], Move, Rotate);
+		Placement.Joints[Leg] = Placed(Turn.Apply(PlatformJoints[Leg]), Move);
 	}
 	return Placement;
 }

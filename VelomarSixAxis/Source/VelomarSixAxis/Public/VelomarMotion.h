@@ -5,6 +5,7 @@
 #include "VelomarCueingParameters.h"
 #include "VelomarMotionCue.h"
 #include "VelomarMotionGuard.h"
+#include "VelomarRigGeometry.h"
 #include "VelomarMotion.generated.h"
 
 // The motion nodes: three per tick, cue, guard, SetSendData. Keep one cue and one guard per
@@ -69,4 +70,12 @@ public:
 	/** Whether the guard follows the asked poses fully (engaging done). */
 	UFUNCTION(BlueprintPure, Category = "Velomar|Motion Guard")
 	static bool IsGuardEngaged(const FVelomarMotionGuard& Guard);
+
+	/** From now on keeps every pose within each leg's stroke less MarginMm (mm), scaling it towards neutral as little as needed. */
+	UFUNCTION(BlueprintCallable, Category = "Velomar|Motion Guard")
+	static void LimitGuardToWorkspace(UPARAM(ref) FVelomarMotionGuard& Guard, const FVelomarRigGeometry& Geometry, double MarginMm);
+
+	/** How many steps the workspace limit has scaled a pose back. */
+	UFUNCTION(BlueprintPure, Category = "Velomar|Motion Guard")
+	static int32 GetGuardWorkspaceLimitedCount(const FVelomarMotionGuard& Guard);
 };

@@ -4,6 +4,7 @@
 #include "UObject/ObjectMacros.h"
 #include "VelomarGuardParameters.h"
 #include "VelomarMotionFilters.h"
+#include "VelomarRigModel.h"
 #include "VelomarMotionGuard.generated.h"
 
 enum class EVelomarGuardState : uint8
@@ -45,6 +46,14 @@ struct VELOMARSIXAXIS_API FVelomarMotionGuard
 	// tool's own commands, say), as the limits in force encode it, so that the next step or a
 	// park starts from where the platform is. Engaged after it.
 	void HoldAt(const FVector& Move, const FVector& Rotate);
+	// Keeps every pose the guard returns within each leg's stroke less MarginMm, for the rig
+	// Geometry describes, by scaling the asked pose towards neutral as little as needed; the
+	// speed and acceleration limits still hold. A geometry that describes no rig holds the
+	// platform at neutral, with one warning.
+	void LimitToWorkspace(const FVelomarRigGeometry& Geometry, double MarginMm);
+	// Steps on which the workspace limit scaled a pose back.
+	int32 GetWorkspaceLimitedCount() const { return WorkspaceLimited; }
+
 	EVelomarGuardState GetState() const { return State; }
 	// Asked poses with a NaN or an infinite component, and bad delta times: each held the last good pose.
 	int32 GetRejectedInputCount() const { return RejectedInputs; }
@@ -72,6 +81,16 @@ private:
 	double LastTarget[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
 	// The limits of the last step, to notice a change.
 	double LastLimits[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+	// Scales the six values of Pose towards neutral until every leg has the margin to spare;
+	// returns the scale, 1 when the pose was within already.
+	double WithinWorkspace(double (&Pose)[6]) const;
+	// After the limiter's step from Before: its pose brought back within the workspace.
+	void HoldWithinWorkspace(const double (&Before)[6], double Delta);
+
+	FVelomarRigModel Workspace = FVelomarRigModel(FVelomarRigGeometry());
+	double WorkspaceMargin = 0.0;
+	bool bLimitToWorkspace = false;
+	int32 WorkspaceLimited = 0;
 	int32 RejectedInputs = 0;
 	EVelomarGuardState State = EVelomarGuardState::Parked;
 	bool bParametersChecked = false;

@@ -49,7 +49,8 @@ public:
 	double GetStroke() const { return Stroke; }
 
 private:
-	FVector Placed(const FVector& OnPlatform, const FVector& Move, const FVector& Rotate) const;
+	// A platform joint already turned, moved by the pose's move.
+	FVector Placed(const FVector& Turned, const FVector& Move) const;
 
 	FVector BaseJoints[6];
 	FVector PlatformJoints[6];
