@@ -10,6 +10,7 @@
 #include "StandIn/ProjectDir.h"
 #include "UDPSender.h"
 #include "VelomarMotion.h"
+#include "VelomarRigModel.h"
 #include "UdpReceiver.h"
 
 #include <benchmark/benchmark.h>
@@ -236,6 +237,32 @@ namespace
 		}
 	}
 	BENCHMARK(BM_CueAndGuardTick)->ComputeStatistics("min", Fastest);
+
+	// One tick of the rig's leg lengths and the guard held within its workspace, on a heave that
+	// asks more than the legs allow half the time: the bisections at the edge included.
+	void BM_LegsAndWorkspaceTick(benchmark::State& State)
+	{
+		UAxisCommand::SetPositionLimit(FVector(100, 100, 50));
+		UAxisCommand::SetRotationLimit(FVector(10, 10, 20));
+		FVelomarRigGeometry Geometry;
+		Geometry.Stroke = 130.0;
+		const FVelomarRigModel Rig(Geometry);
+		FVelomarMotionGuard Guard;
+		Guard.LimitToWorkspace(Geometry, 10.0);
+		Guard.Engage();
+		double Seconds = 0.0;
+		for (auto _ : State)
+		{
+			FVector SafeMove;
+			FVector SafeRotate;
+			Guard.Step(FVector(0.0, 0.0, 50.0 * std::sin(Seconds)), FVector(0.0, 8.0 * std::cos(Seconds), 0.0), 1.0 / 60.0, SafeMove, SafeRotate);
+			double Lengths[6];
+			Rig.LegLengths(SafeMove, SafeRotate, Lengths);
+			benchmark::DoNotOptimize(Lengths[5]);
+			Seconds += 1.0 / 60.0;
+		}
+	}
+	BENCHMARK(BM_LegsAndWorkspaceTick)->ComputeStatistics("min", Fastest);
 
 	void BM_SendStr(benchmark::State& State)
 	{

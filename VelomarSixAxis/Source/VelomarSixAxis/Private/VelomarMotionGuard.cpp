@@ -282,35 +282,67 @@ void FVelomarMotionGuard::LimitToWorkspace(const FVelomarRigGeometry& Geometry, 
 	bLimitToWorkspace = true;
 }
 
-double FVelomarMotionGuard::WithinWorkspace(double (&Pose)[6]) const
+double FVelomarMotionGuard::SpareOnLine(const double (&From)[6], const double (&To)[6], const double Fraction) const
 {
-	const auto Spare = [this, &Pose](const double Scale)
+	double Pose[6];
+	for (int32 Axis = 0; Axis < 6; ++Axis)
 	{
-		return Workspace.TightestMargin(
-				   FVector(Pose[0] * Scale, Pose[1] * Scale, Pose[2] * Scale), FVector(Pose[3] * Scale, Pose[4] * Scale, Pose[5] * Scale))
-			>= WorkspaceMargin;
-	};
-	if (Spare(1.0))
+		Pose[Axis] = From[Axis] + Fraction * (To[Axis] - From[Axis]);
+	}
+	return Workspace.TightestMargin(FVector(Pose[0], Pose[1], Pose[2]), FVector(Pose[3], Pose[4], Pose[5])) - WorkspaceMargin;
+}
+
+// The margin changes smoothly along a line, so false position (the Illinois variant, which
+// keeps both ends moving) finds the edge in a few steps where halving takes twenty; the answer
+// is always a fraction known to be inside.
+double FVelomarMotionGuard::LastFractionInside(const double (&From)[6], const double (&To)[6]) const
+{
+	double Inside = 0.0;
+	double Outside = 1.0;
+	double SpareInside = SpareOnLine(From, To, Inside);
+	double SpareOutside = SpareOnLine(From, To, Outside);
+	if (SpareOutside >= 0.0)
 	{
 		return 1.0;
 	}
-	// The largest scale with the margin to spare, to a millionth of the pose; none at all when
-	// even neutral lacks it.
-	double Inside = 0.0;
-	double Outside = 1.0;
-	if (Spare(0.0))
+	if (SpareInside < 0.0)
 	{
-		for (int32 Step = 0; Step < 20; ++Step)
+		return 0.0;
+	}
+	int32 LastMoved = 0;
+	for (int32 Step = 0; Step < 40 && Outside - Inside > 1e-7 && SpareInside > 1e-6; ++Step)
+	{
+		const double Guess = FMath::Clamp((Inside * SpareOutside - Outside * SpareInside) / (SpareOutside - SpareInside), Inside, Outside);
+		// A guess stuck at one end falls back to halving.
+		const double Fraction = (Guess <= Inside || Guess >= Outside) ? 0.5 * (Inside + Outside) : Guess;
+		const double Spare = SpareOnLine(From, To, Fraction);
+		if (Spare >= 0.0)
 		{
-			const double Middle = 0.5 * (Inside + Outside);
-			(Spare(Middle) ? Inside : Outside) = Middle;
+			Inside = Fraction;
+			SpareInside = Spare;
+			SpareOutside *= (LastMoved == 1) ? 0.5 : 1.0;
+			LastMoved = 1;
+		}
+		else
+		{
+			Outside = Fraction;
+			SpareOutside = Spare;
+			SpareInside *= (LastMoved == -1) ? 0.5 : 1.0;
+			LastMoved = -1;
 		}
 	}
+	return Inside;
+}
+
+double FVelomarMotionGuard::WithinWorkspace(double (&Pose)[6]) const
+{
+	static constexpr double Neutral[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+	const double Fraction = LastFractionInside(Neutral, Pose);
 	for (double& Value : Pose)
 	{
-		Value *= Inside;
+		Value *= Fraction;
 	}
-	return Inside;
+	return Fraction;
 }
 
 // The limiter's path between two poses within the workspace may still cut a corner of it: the
@@ -318,40 +350,28 @@ double FVelomarMotionGuard::WithinWorkspace(double (&Pose)[6]) const
 // faster than it was going to.
 void FVelomarMotionGuard::HoldWithinWorkspace(const double (&Before)[6], const double Delta)
 {
+	static constexpr double Neutral[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
 	double Output[6];
 	for (int32 Axis = 0; Axis < 6; ++Axis)
 	{
 		Output[Axis] = Axes[Axis].GetValue();
 	}
-	const auto Spare = [this](const double(&Pose)[6])
-	{ return Workspace.TightestMargin(FVector(Pose[0], Pose[1], Pose[2]), FVector(Pose[3], Pose[4], Pose[5])) >= WorkspaceMargin; };
-	if (Spare(Output))
+	if (SpareOnLine(Neutral, Output, 1.0) >= 0.0)
 	{
 		return;
 	}
 	++WorkspaceLimited;
-	if (!Spare(Before))
+	if (SpareOnLine(Neutral, Before, 1.0) < 0.0)
 	{
 		// Outside before the step too (the workspace or a limit just changed): towards neutral.
 		WithinWorkspace(Output);
 	}
 	else
 	{
-		double Inside = 0.0;
-		double Outside = 1.0;
-		double Cut[6];
-		for (int32 Step = 0; Step < 20; ++Step)
-		{
-			const double Middle = 0.5 * (Inside + Outside);
-			for (int32 Axis = 0; Axis < 6; ++Axis)
-			{
-				Cut[Axis] = Before[Axis] + Middle * (Output[Axis] - Before[Axis]);
-			}
-			(Spare(Cut) ? Inside : Outside) = Middle;
-		}
+		const double Fraction = LastFractionInside(Before, Output);
 		for (int32 Axis = 0; Axis < 6; ++Axis)
 		{
-			Output[Axis] = Before[Axis] + Inside * (Output[Axis] - Before[Axis]);
+			Output[Axis] = Before[Axis] + Fraction * (Output[Axis] - Before[Axis]);
 		}
 	}
 	for (int32 Axis = 0; Axis < 6; ++Axis)

@@ -84,6 +84,10 @@ private:
 	// Scales the six values of Pose towards neutral until every leg has the margin to spare;
 	// returns the scale, 1 when the pose was within already.
 	double WithinWorkspace(double (&Pose)[6]) const;
+	// The margin left, beyond the one asked, at Fraction of the way from From to To.
+	double SpareOnLine(const double (&From)[6], const double (&To)[6], double Fraction) const;
+	// The largest fraction of the way from From to To that is within the workspace; 0 when From is not.
+	double LastFractionInside(const double (&From)[6], const double (&To)[6]) const;
 	// After the limiter's step from Before: its pose brought back within the workspace.
 	void HoldWithinWorkspace(const double (&Before)[6], double Delta);
 
