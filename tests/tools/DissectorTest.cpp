@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -26,6 +27,43 @@ namespace
 		for (int Byte = 0; Byte < 4; ++Byte)
 		{
 			Out.put(static_cast<char>((Value >> (8 * Byte)) & 0xFF));
+		}
+	}
+
+	std::string UdpPacket(const std::string& Payload)
+	{
+		std::string Udp;
+		Put16(Udp, 40000);
+		Put16(Udp, 11000);
+		Put16(Udp, static_cast<unsigned>(8 + Payload.size()));
+		Put16(Udp, 0);
+		Udp += Payload;
+		std::string Ip = {0x45, 0};
+		Put16(Ip, static_cast<unsigned>(20 + Udp.size()));
+		Ip += std::string{0, 1, 0, 0, 64, 17, 0, 0, 127, 0, 0, 1, 127, 0, 0, 1};
+		return Ip + Udp;
+	}
+
+	// Frames as a pcap file of Ethernet, each cut to SnapBytes when that is shorter.
+	void WriteFrames(const std::string& Path, const std::vector<std::string>& Packets, std::size_t SnapBytes = 65535)
+	{
+		std::ofstream Out(Path, std::ios::binary);
+		for (const std::uint32_t Word : {0xa1b2c3d4u, 0x00040002u, 0u, 0u, static_cast<std::uint32_t>(SnapBytes), 1u})
+		{
+			PutLittle32(Out, Word);
+		}
+		std::uint32_t Second = 0;
+		for (const std::string& Packet : Packets)
+		{
+			std::string Frame(12, '\0');
+			Frame += std::string{0x08, 0x00};
+			Frame += Packet;
+			const std::size_t Kept = std::min(Frame.size(), SnapBytes);
+			for (const std::uint32_t Word : {Second++, 0u, static_cast<std::uint32_t>(Kept), static_cast<std::uint32_t>(Frame.size())})
+			{
+				PutLittle32(Out, Word);
+			}
+			Out << Frame.substr(0, Kept);
 		}
 	}
 
@@ -157,6 +195,70 @@ TEST(WiresharkDissector, GameUnitsOnlyWithTheLimitsAndOnEveryPortAsked)
 	const std::string Capture = (Folder.Root() / "motion.pcap").string();
 	WriteCapture(Capture, {"x00128y-0256z01024u-0460v00307w00000"});
 	EXPECT_EQ(Tshark(Capture, " -e velomar.x -e velomar.move_y", ""), (std::vector<std::string>{"128\t"})) << "no limits: the raw value alone";
-	EXPECT_EQ(Tshark(Capture, " -e velomar.kind", "-o velomar.ports:9999"), (std::vector<std::string>{""})) << "port 11000 no longer asked";
-	EXPECT_EQ(Tshark(Capture, " -e velomar.kind", "-o velomar.ports:9999,11000"), (std::vector<std::string>{"motion"}));
+	EXPECT_EQ(Tshark(Capture, " -e velomar.kind", "-o velomar.ports:9999"), (std::vector<std::string>{"motion"})) << "port 11000 beside those asked";
+	// The limits as the monitor's --limits takes them, or no game units at all.
+	const struct
+	{
+		const char* Limits;
+		const char* MoveY;
+	} Cases[] = {
+		{"100,80,50,10,12,20", "10"},
+		{" +100 ,80,50,10,12,20", "10"},
+		{"0x64,80,50,10,12,20", ""},
+		{"100,,80,50,10,12", ""},
+		{"100,80,50,10,12,20,", ""},
+		{"1e400,80,50,10,12,20", ""},
+		{"inf,80,50,10,12,20", ""},
+		{"100,80,50,10,12", ""},
+	};
+	for (const auto& Case : Cases)
+	{
+		EXPECT_EQ(Tshark(Capture, " -e velomar.move_y", std::string("-o \"velomar.limits:") + Case.Limits + "\""), (std::vector<std::string>{Case.MoveY}))
+			<< "limits '" << Case.Limits << "'";
+	}
+}
+
+// A capture cut by its snap length is marked truncated, not malformed; a command quoted back
+// inside an ICMP error is marked as such and is no command; a malformed field's reason points
+// at the byte that is wrong.
+TEST(WiresharkDissector, TruncatedQuotedAndTheBytesAReasonIsAbout)
+{
+	const TestSupport::FScopedProjectDir Folder;
+	const std::string Command = "x00128y-0256z01024u-0460v00307w00000";
+	const std::string Cut = (Folder.Root() / "cut.pcap").string();
+	// Ethernet 14, IP 20, UDP 8, then 18 of the 36 bytes.
+	WriteFrames(Cut, {UdpPacket(Command)}, 14 + 20 + 8 + 18);
+	EXPECT_EQ(Tshark(Cut, " -e velomar.kind -e velomar.truncated -e velomar.reason", ""),
+		(std::vector<std::string>{"truncated\t18 of 36 bytes captured; not decoded\t"}));
+
+	// ICMP port unreachable from the controller's host, quoting the datagram it could not deliver.
+	std::string Icmp = {3, 3, 0, 0, 0, 0, 0, 0};
+	Icmp += UdpPacket(Command);
+	std::string Ip = {0x45, 0};
+	Put16(Ip, static_cast<unsigned>(20 + Icmp.size()));
+	Ip += std::string{0, 2, 0, 0, 64, 1, 0, 0, 127, 0, 0, 1, 127, 0, 0, 1};
+	const std::string Quoted = (Folder.Root() / "quoted.pcap").string();
+	WriteFrames(Quoted, {UdpPacket(Command), Ip + Icmp});
+	EXPECT_EQ(Tshark(Quoted, " -e velomar.kind -e velomar.quoted", ""), (std::vector<std::string>{"motion\t", "\t1"}))
+		<< "the command once, the quoted copy marked and not decoded";
+
+	const std::string Bad = (Folder.Root() / "bad.pcap").string();
+	WriteCapture(Bad, {"x00128y-02a6z01024u-0460v00307w00000"});
+	const std::string PdmlCommand = std::string(VELOMAR_TSHARK) + " -r " + Bad + " -X lua_script:" + VELOMAR_DISSECTOR + " -T pdml 2>/dev/null";
+	std::string Pdml;
+	if (FILE* const Pipe = ::popen(PdmlCommand.c_str(), "r"))
+	{
+		char Buffer[4096];
+		for (std::size_t Read; (Read = std::fread(Buffer, 1, sizeof(Buffer), Pipe)) > 0;)
+		{
+			Pdml.append(Buffer, Read);
+		}
+		::pclose(Pipe);
+	}
+	const std::size_t Reason = Pdml.find("<field name=\"velomar.reason\"");
+	ASSERT_NE(Reason, std::string::npos) << Pdml.substr(0, 2000);
+	const std::string Line = Pdml.substr(Reason, Pdml.find('\n', Reason) - Reason);
+	// The 'a' is byte 10 of the payload: 14 + 20 + 8 + 10 into the frame, one byte long.
+	EXPECT_NE(Line.find("pos=\"52\""), std::string::npos) << Line;
+	EXPECT_NE(Line.find("size=\"1\""), std::string::npos) << Line;
 }

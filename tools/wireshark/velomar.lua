@@ -34,16 +34,47 @@ for _, letter in ipairs(letters) do
     table.insert(velomar.fields, f_game[letter])
 end
 
+-- The plug-in's default port is always decoded; these are more.
+local default_port = 11000
 velomar.prefs.limits = Pref.string("Limits", "", "PX,PY,PZ,RX,RY,RZ as the game set them (mm, deg): shows the game's own axes")
-velomar.prefs.ports = Pref.string("UDP ports", "11000", "Comma-separated UDP ports the controller listens on")
+velomar.prefs.ports = Pref.string("More UDP ports", "", "Comma-separated UDP ports the controller listens on, beside 11000")
+
+local f_truncated = ProtoField.string("velomar.truncated", "Truncated capture")
+local f_quoted = ProtoField.bool("velomar.quoted", "Quoted in an ICMP error")
+table.insert(velomar.fields, f_truncated)
+table.insert(velomar.fields, f_quoted)
 
 local expert_malformed = ProtoExpert.new("velomar.malformed", "Malformed command", expert.group.MALFORMED, expert.severity.ERROR)
-velomar.experts = { expert_malformed }
+local expert_truncated = ProtoExpert.new("velomar.truncated", "Capture cut short", expert.group.UNDECODED, expert.severity.WARN)
+velomar.experts = { expert_malformed, expert_truncated }
 
+-- A number as the monitor reads one: decimal, an optional sign, spaces around; no hex, no
+-- infinity, nothing empty.
+local function parse_number(item)
+    local text = item:match("^ *(.-) *$")
+    if text:sub(1, 1) == "+" then
+        text = text:sub(2)
+    end
+    local body = text:sub(1, 1) == "-" and text:sub(2) or text
+    local mantissa = body:match("^(.-)[eE][-+]?%d+$") or body
+    if not (mantissa:match("^%d+%.?%d*$") or mantissa:match("^%.%d+$")) then
+        return nil
+    end
+    local value = tonumber(text)
+    if value == nil or value ~= value or value == math.huge or value == -math.huge then
+        return nil
+    end
+    return value
+end
+
+-- Exactly six numbers separated by commas, as the monitor's --limits takes them.
 local function parse_limits(text)
+    if text == nil or text == "" then
+        return nil
+    end
     local values = {}
-    for item in string.gmatch(text or "", "[^,]+") do
-        local value = tonumber(item)
+    for item in (text .. ","):gmatch("([^,]*),") do
+        local value = parse_number(item)
         if value == nil then
             return nil
         end
@@ -60,44 +91,58 @@ local function shown(byte)
     return string.format("byte 0x%02X", byte)
 end
 
--- One field: its value, or the reason it is malformed.
+-- One field: its value, or the reason it is malformed and the offset and length of the
+-- bytes it is about.
 local function check_field(bytes, offset, letter)
     local name = "field " .. letter
     local first = bytes:get_index(offset)
     if first ~= string.byte(letter) then
-        return nil, name .. ": expected the letter '" .. letter .. "', found " .. shown(first)
+        return nil, name .. ": expected the letter '" .. letter .. "', found " .. shown(first), offset, 1
     end
     local sign = bytes:get_index(offset + 1)
     if sign ~= string.byte("-") and sign ~= string.byte("0") then
-        return nil, name .. ": the sign must be '-' or '0', found " .. shown(sign)
+        return nil, name .. ": the sign must be '-' or '0', found " .. shown(sign), offset + 1, 1
     end
     local magnitude = 0
     for index = 2, 5 do
         local digit = bytes:get_index(offset + index)
         if digit < string.byte("0") or digit > string.byte("9") then
-            return nil, name .. ": expected a digit, found " .. shown(digit)
+            return nil, name .. ": expected a digit, found " .. shown(digit), offset + index, 1
         end
         magnitude = magnitude * 10 + (digit - string.byte("0"))
     end
     if magnitude > full_scale then
-        return nil, name .. ": " .. magnitude .. " is beyond full scale " .. full_scale
+        return nil, name .. ": " .. magnitude .. " is beyond full scale " .. full_scale, offset + 1, 5
     end
     if sign == string.byte("-") and magnitude == 0 then
-        return nil, name .. ": negative zero \"-0000\" (zero is written \"00000\")"
+        return nil, name .. ": negative zero \"-0000\" (zero is written \"00000\")", offset + 1, 5
     end
     return sign == string.byte("-") and -magnitude or magnitude, nil
 end
 
 local function malformed(tree, pinfo, range, reason)
     tree:add(f_kind, "malformed")
-    tree:add(f_reason, reason):add_proto_expert_info(expert_malformed, reason)
+    tree:add(f_reason, range, reason):add_proto_expert_info(expert_malformed, reason)
     pinfo.cols.info = "malformed: " .. reason
 end
 
 function velomar.dissector(buffer, pinfo, root)
-    pinfo.cols.protocol = "VELOMAR"
-    local length = buffer:len()
+    local length = buffer:reported_length_remaining()
     local tree = root:add(velomar, buffer())
+    -- A command the controller's host sent back inside an ICMP error was not a command to it.
+    if pinfo.in_error_pkt then
+        tree:add(f_quoted, true)
+        return buffer:len()
+    end
+    pinfo.cols.protocol = "VELOMAR"
+    -- Cut by the capture's snap length: the datagram was longer than what was kept.
+    if buffer:len() < length then
+        local note = buffer:len() .. " of " .. length .. " bytes captured; not decoded"
+        tree:add(f_kind, "truncated")
+        tree:add(f_truncated, buffer(), note):add_proto_expert_info(expert_truncated, note)
+        pinfo.cols.info = "truncated capture: " .. note
+        return buffer:len()
+    end
     local bytes = buffer:bytes()
     local text = length > 0 and buffer():string() or ""
     if text == "stop" or text == "run" then
@@ -117,9 +162,9 @@ function velomar.dissector(buffer, pinfo, root)
     end
     local values = {}
     for index, letter in ipairs(letters) do
-        local value, reason = check_field(bytes, (index - 1) * 6, letter)
+        local value, reason, offset, count = check_field(bytes, (index - 1) * 6, letter)
         if reason then
-            malformed(tree, pinfo, buffer(), reason)
+            malformed(tree, pinfo, buffer(offset, count), reason)
             return length
         end
         values[letter] = value
@@ -145,7 +190,8 @@ local function register_ports()
     for _, port in ipairs(registered) do
         udp:remove(port, velomar)
     end
-    registered = {}
+    udp:add(default_port, velomar)
+    registered = { default_port }
     for item in string.gmatch(velomar.prefs.ports, "[^,%s]+") do
         local port = tonumber(item)
         if port and port >= 1 and port <= 65535 then
