@@ -76,6 +76,7 @@ TEST(Monitor, PlainOutputMatchesTheGoldenFile)
 	const FMonitorRun Run = Monitor(Options);
 	TestSupport::ExpectMatchesGolden("monitor-plain-limits.txt", Run.Out);
 	EXPECT_NE(Run.Err.find("velomar-monitor: 8 datagrams (3 motion, 2 stop/run, 3 malformed)"), std::string::npos) << Run.Err;
+	EXPECT_NE(Run.Err.find(" KiB granted)"), std::string::npos) << "the receive buffer the kernel gave: " << Run.Err;
 }
 
 TEST(Monitor, JsonAndRecordHoldOneEntryPerDatagram)

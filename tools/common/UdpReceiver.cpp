@@ -81,6 +81,14 @@ namespace Velomar
 		::close(Descriptor);
 	}
 
+	int FUdpReceiver::ReceiveBufferBytes() const
+	{
+		int Bytes = 0;
+		socklen_t Length = sizeof(Bytes);
+		::getsockopt(Descriptor, SOL_SOCKET, SO_RCVBUF, &Bytes, &Length);
+		return Bytes;
+	}
+
 	FEndpoint FUdpReceiver::LocalEndpoint() const
 	{
 		sockaddr_in Address{};

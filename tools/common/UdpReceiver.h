@@ -51,6 +51,9 @@ namespace Velomar
 		FUdpReceiver& operator=(const FUdpReceiver&) = delete;
 
 		FEndpoint LocalEndpoint() const;
+		// The receive buffer the kernel granted, bytes as it reports them (twice what it keeps
+		// for data: it counts its own bookkeeping too).
+		int ReceiveBufferBytes() const;
 		// The next datagram, or nothing when none arrives within Timeout.
 		std::optional<FReceivedDatagram> Receive(std::chrono::milliseconds Timeout);
 		// Every datagram queued now, up to BatchSize, in one system call; waits up to Timeout

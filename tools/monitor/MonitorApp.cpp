@@ -167,7 +167,8 @@ namespace Velomar
 		State.Listening = Receiver.LocalEndpoint().ToString();
 		State.bCheckingReach = Options.Geometry.has_value();
 		const std::optional<FVelomarRigModel> Rig = Options.Geometry ? std::optional<FVelomarRigModel>(*Options.Geometry) : std::nullopt;
-		Err << "velomar-monitor: listening on " << State.Listening << "\n";
+		// Asked for 4 MiB: a smaller grant means a stall loses datagrams sooner.
+		Err << "velomar-monitor: listening on " << State.Listening << " (receive buffer " << Receiver.ReceiveBufferBytes() / 1024 << " KiB granted)\n";
 		const bool bView = Options.Terminal && !Options.bPlain && !Options.bJson;
 		const FClock::time_point Start = FClock::now();
 		{
