@@ -25,12 +25,14 @@ namespace
 {
 	const FGameLimits Limits{{100, 80, 50}, {10, 12, 20}};
 
-	// A TCP connection to 127.0.0.1:Port that asks for the event stream; ReceiveBuffer small
-	// to play a browser that stops reading.
+	constexpr std::string_view StreamRequest = "GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+
+	// A TCP connection to 127.0.0.1:Port that sends Request (by default, asks for the event
+	// stream); ReceiveBuffer small to play a browser that stops reading.
 	class FRawStream
 	{
 	public:
-		explicit FRawStream(std::uint16_t Port, int ReceiveBuffer = 0)
+		explicit FRawStream(std::uint16_t Port, int ReceiveBuffer = 0, std::string_view Request = StreamRequest)
 			: Socket(::socket(AF_INET, SOCK_STREAM, 0))
 		{
 			if (ReceiveBuffer > 0)
@@ -42,7 +44,6 @@ namespace
 			To.sin_port = htons(Port);
 			To.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
 			bConnected = ::connect(Socket, reinterpret_cast<const sockaddr*>(&To), sizeof(To)) == 0;
-			const std::string Request = "GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 			bConnected = bConnected && ::send(Socket, Request.data(), Request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(Request.size());
 		}
 		~FRawStream() { ::close(Socket); }
@@ -347,4 +348,45 @@ TEST(WebView, APortInUseIsRefusedWithWhatToDo)
 	const std::atomic<bool> Stop{true};
 	EXPECT_EQ(MonitorMain(static_cast<int>(Argv.size()), Argv.data(), Out, Err, Stop, std::nullopt), ExitCode::BadInput);
 	EXPECT_FALSE(std::filesystem::exists(Record)) << "a refused start leaves no empty record behind";
+}
+
+// What another site's page, a client with a body or one that trickles its request gets: a
+// page that names this machine by a name its owner controls (DNS rebinding) is refused; a
+// POST is refused before its body is read; a request that stops coming is dropped.
+TEST(WebView, ForeignNamesBodiesAndTricklesAreRefused)
+{
+	const FWebView View(FEndpoint{"127.0.0.1", 0}, "{}", {"rig.local"});
+	const std::uint16_t Port = View.LocalEndpoint().Port;
+	const struct
+	{
+		const char* Request;
+		const char* Status;
+	} Cases[] = {
+		{"GET / HTTP/1.1\r\nHost: evil.example:8080\r\nConnection: close\r\n\r\n", "HTTP/1.1 403"},
+		{"GET / HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nConnection: close\r\n\r\n", "HTTP/1.1 200"},
+		{"GET / HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n", "HTTP/1.1 200"},
+		{"GET / HTTP/1.1\r\nHost: [::1]:8080\r\nConnection: close\r\n\r\n", "HTTP/1.1 200"},
+		{"GET / HTTP/1.1\r\nHost: rig.local:8080\r\nConnection: close\r\n\r\n", "HTTP/1.1 200"},
+		{"GET / HTTP/1.1\r\nHost: rig.local.evil.example\r\nConnection: close\r\n\r\n", "HTTP/1.1 403"},
+		// 1.5 GB announced, none sent: the answer comes at once, nothing waits for the body.
+		{"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1500000000\r\n\r\n", "HTTP/1.1 413"},
+		{"PUT / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", "HTTP/1.1 405"},
+	};
+	for (const auto& Case : Cases)
+	{
+		FRawStream Client(Port, 0, Case.Request);
+		Client.ReadToEnd();
+		EXPECT_EQ(Client.Text().rfind(Case.Status, 0), 0u) << Case.Request << "\n" << Client.Text().substr(0, 300);
+		EXPECT_NE(Client.Text().find("X-Content-Type-Options: nosniff"), std::string::npos) << Case.Request;
+	}
+	FRawStream Foreign(Port, 0, Cases[0].Request);
+	Foreign.ReadToEnd();
+	EXPECT_NE(Foreign.Text().find("--allow-host evil.example"), std::string::npos) << Foreign.Text();
+
+	// Half a request line, then silence: dropped at the first second without a byte, long
+	// before ReadToEnd's own five.
+	FRawStream Trickle(Port, 0, "GET / HT");
+	const auto Start = std::chrono::steady_clock::now();
+	Trickle.ReadToEnd();
+	EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::milliseconds(4500)) << Trickle.Text();
 }

@@ -34,7 +34,7 @@ namespace Velomar
 			FBrowserView(const FMonitorOptions& Options, const std::string& Listening, std::ostream& Err)
 				: Rig{Options.Geometry.value_or(FVelomarRigGeometry{}), Options.GeometryPath, Options.Limits}
 				, Kinematics(Rig.Geometry)
-				, Server(*Options.Http, RigMessage(Rig, Listening))
+				, Server(*Options.Http, RigMessage(Rig, Listening), Options.AllowedHosts)
 			{
 				Err << "velomar-monitor: browser view on http://" << Server.LocalEndpoint().ToString() << "/\n";
 				if (Server.LocalEndpoint().Address.rfind("127.", 0) != 0)
@@ -244,6 +244,7 @@ namespace Velomar
 		App.add_option("--http", Http, "[ADDR:]PORT: show the rig moving in a browser (PORT alone: on 127.0.0.1)")
 			->expected(0, 1)
 			->default_str(std::string(DefaultHttp));
+		App.add_option("--allow-host", Options.AllowedHosts, "a host name the browser view also answers to (it answers to addresses and localhost)");
 		App.add_option("--record", Options.RecordPath, "also write every datagram to this CSV file");
 		App.add_option("--count", Options.Count, "stop after this many datagrams of any kind (1 or more)")->check(MoreThanZero());
 		App.add_option("--seconds", Options.Seconds, "stop after this many seconds (more than 0)")->check(FiniteNumber())->check(MoreThanZero());

@@ -12,6 +12,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace Velomar
 {
@@ -30,6 +31,8 @@ namespace Velomar
 		std::string GeometryPath;
 		// Serve the view in the browser here; its rig is Geometry, or the default one.
 		std::optional<FEndpoint> Http;
+		// Host names beside addresses and localhost that the browser view answers to.
+		std::vector<std::string> AllowedHosts;
 		bool bPlain = false;
 		bool bJson = false;
 		std::optional<FTerminal> Terminal; // set when the output is a terminal: the live view by default

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+
 namespace Velomar
 {
 	namespace
@@ -78,7 +80,8 @@ namespace Velomar
 			{"listening", Listening},
 			{"full_scale", FullScale},
 			{"inputs", Inputs},
-			{"geometry", Rig.GeometrySource.empty() ? FJson(nullptr) : FJson(Rig.GeometrySource)},
+			// The file's name alone: where it lives on this machine is nobody's business on the page.
+			{"geometry", Rig.GeometrySource.empty() ? FJson(nullptr) : FJson(std::filesystem::path(Rig.GeometrySource).filename().string())},
 			{"base_joints", BaseJoints},
 			{"platform_radius_mm", Rig.Geometry.PlatformRadius},
 			{"neutral_height_mm", Kinematics.GetNeutralHeight()},

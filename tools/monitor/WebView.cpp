@@ -3,8 +3,11 @@
 #include "UserText.h"
 #include "WebAssets.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
 #include <sys/socket.h>
+
+#include <algorithm>
 
 namespace Velomar
 {
@@ -19,6 +22,26 @@ namespace Velomar
 		std::string Event(std::string_view Name, std::string_view Data)
 		{
 			return "event: " + std::string(Name) + "\ndata: " + std::string(Data) + "\n\n";
+		}
+
+		// The name of a Host header without its port: "[::1]:8080" is "[::1]".
+		std::string HostName(const std::string& Host)
+		{
+			if (!Host.empty() && Host.front() == '[')
+			{
+				return Host.substr(0, Host.find(']') + 1);
+			}
+			return Host.substr(0, Host.find(':'));
+		}
+
+		// An address written out cannot be pointed elsewhere by a name's owner, as a name can.
+		bool IsAddressOrLocalhost(const std::string& Name)
+		{
+			in_addr Address{};
+			in6_addr Address6{};
+			const bool bBracketed = Name.size() > 2 && Name.front() == '[' && Name.back() == ']';
+			return Name == "localhost" || ::inet_pton(AF_INET, Name.c_str(), &Address) == 1
+				|| (bBracketed && ::inet_pton(AF_INET6, Name.substr(1, Name.size() - 2).c_str(), &Address6) == 1);
 		}
 
 		// What one stream has sent, shared by the copies httplib makes of its provider.
@@ -64,8 +87,9 @@ namespace Velomar
 		Changed.notify_all();
 	}
 
-	FWebView::FWebView(const FEndpoint& Address, std::string RigMessage)
+	FWebView::FWebView(const FEndpoint& Address, std::string RigMessage, std::vector<std::string> InAllowedHosts)
 		: Rig(std::move(RigMessage))
+		, AllowedHosts(std::move(InAllowedHosts))
 		, Server(std::make_unique<httplib::Server>())
 	{
 		// Every stream holds a worker; a few more serve the page while they are open.
@@ -74,6 +98,13 @@ namespace Velomar
 		// even one that has stopped reading.
 		Server->set_keep_alive_timeout(1);
 		Server->set_write_timeout(1, 0);
+		// A client that sends its request a byte at a time is dropped at the first second of
+		// silence, and holds no worker beyond it.
+		Server->set_read_timeout(1, 0);
+		Server->set_payload_max_length(0);
+		Server->set_pre_routing_handler([this](const httplib::Request& Request, httplib::Response& Response) {
+			return Refused(Request, Response) ? httplib::Server::HandlerResponse::Handled : httplib::Server::HandlerResponse::Unhandled;
+		});
 		// On every answer, the error pages and the stream too: a browser neither guesses a type
 		// nor loads anything from elsewhere.
 		Server->set_default_headers({{"X-Content-Type-Options", "nosniff"},
@@ -118,6 +149,34 @@ namespace Velomar
 		}
 		Server->stop();
 		Listener.join();
+	}
+
+	bool FWebView::Refused(const httplib::Request& Request, httplib::Response& Response) const
+	{
+		const std::string Name = HostName(Request.get_header_value("Host"));
+		const bool bAllowedHost = !Request.has_header("Host") || IsAddressOrLocalhost(Name)
+			|| std::find(AllowedHosts.begin(), AllowedHosts.end(), Name) != AllowedHosts.end();
+		const std::string Length = Request.get_header_value("Content-Length");
+		const bool bBody = Request.has_header("Transfer-Encoding") || (!Length.empty() && Length.find_first_not_of("0") != std::string::npos);
+		if (bAllowedHost && !bBody && (Request.method == "GET" || Request.method == "HEAD"))
+		{
+			return false;
+		}
+		// The body is left unread: the connection closes instead.
+		Response.set_header("Connection", "close");
+		if (!bAllowedHost)
+		{
+			Response.status = 403;
+			Response.set_content("velomar-monitor: the browser view answers to its address or localhost, not to '" + Printable(Name)
+					+ "': open it by address, or start the monitor with --allow-host " + Printable(Name) + "\n",
+				"text/plain; charset=utf-8");
+		}
+		else
+		{
+			Response.status = bBody ? 413 : 405;
+			Response.set_content("velomar-monitor: the browser view only answers GET, without a body\n", "text/plain; charset=utf-8");
+		}
+		return true;
 	}
 
 	void FWebView::AddRoutes()

@@ -13,10 +13,13 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace httplib
 {
 	class Server;
+	struct Request;
+	struct Response;
 }
 
 namespace Velomar
@@ -42,8 +45,10 @@ namespace Velomar
 	class FWebView
 	{
 	public:
-		// Serves on Address (port 0: any free port); throws FUserError when it cannot.
-		FWebView(const FEndpoint& Address, std::string RigMessage);
+		// Serves on Address (port 0: any free port); throws FUserError when it cannot. A request
+		// is answered only when its Host is an address, localhost, or one of AllowedHosts: a page
+		// of another site cannot reach the view through a name it points here.
+		FWebView(const FEndpoint& Address, std::string RigMessage, std::vector<std::string> AllowedHosts = {});
 		// Closes every stream and stops the server.
 		~FWebView();
 		FWebView(const FWebView&) = delete;
@@ -57,9 +62,12 @@ namespace Velomar
 
 	private:
 		void AddRoutes();
+		// Refuses, unread, a request from another site's name or one that carries a body.
+		bool Refused(const httplib::Request& Request, httplib::Response& Response) const;
 
 		FFrameHub Hub;
 		const std::string Rig;
+		const std::vector<std::string> AllowedHosts;
 		std::unique_ptr<httplib::Server> Server;
 		FEndpoint Bound;
 		std::thread Listener;
