@@ -90,8 +90,9 @@ async function waitForPose(page, pose) {
   try {
     await page.waitForFunction(
       (values) => {
-        const game = window.velomarView.frame?.motion?.game;
-        return Array.isArray(game) && values.every((value, index) => Math.abs(game[index] - value) < 0.15);
+        const motion = window.velomarView.frame?.motion;
+        const game = Array.isArray(motion?.move_mm) ? [...motion.move_mm, ...motion.rotate_deg] : null;
+        return game !== null && values.every((value, index) => Math.abs(game[index] - value) < 0.15);
       },
       expected,
       { timeout: 10000, polling: 50 },
@@ -120,15 +121,16 @@ async function waitForPose(page, pose) {
 // The monitor's own --json line for the datagram the page shows.
 function decodedLine(lines, shown) {
   const line = lines.findLast((entry) => entry.kind === 'motion'
-    && shown.rig.inputs.every((input, index) => entry.axes[input.wire_field] === shown.frame.motion.wire[index]));
-  assert.ok(line, `the monitor printed no line with the wire values the page shows: ${JSON.stringify(shown.frame.motion.wire)}`);
+    && shown.rig.inputs.every((input) => entry.axes[input.wire_field] === shown.frame.motion.axes[input.wire_field]));
+  assert.ok(line, `the monitor printed no line with the wire values the page shows: ${JSON.stringify(shown.frame.motion.axes)}`);
   return line;
 }
 
 function checkAgainstDecoded(shown, line, context) {
   const game = [...line.move_mm, ...line.rotate_deg];
+  const shownGame = [...shown.frame.motion.move_mm, ...shown.frame.motion.rotate_deg];
   shown.rig.inputs.forEach((input, index) => {
-    assert.equal(shown.frame.motion.game[index], game[index], `${context}: ${input.name} in game units`);
+    assert.equal(shownGame[index], game[index], `${context}: ${input.name} in game units`);
     const [name, readout] = shown.readouts[index];
     assert.equal(name, input.name, `${context}: chart ${index}`);
     assert.ok(readout.endsWith(`= ${game[index].toFixed(2)} ${input.unit}`), `${context}: ${input.name} shows '${readout}'`);

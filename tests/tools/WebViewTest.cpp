@@ -2,6 +2,7 @@
 // once, a browser that stops reading, and a port that is taken.
 #include "ExitCodes.h"
 #include "MonitorApp.h"
+#include "MonitorView.h"
 #include "TestSupport.h"
 #include "WebFrame.h"
 #include "WebView.h"
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <span>
 #include <sstream>
 #include <thread>
 
@@ -119,28 +121,43 @@ namespace
 	}
 }
 
-TEST(WebView, AFrameCarriesTheGameInputsInTheTablesOrderWithTheirLegs)
+// A frame names each fact as the monitor's --json line for the same datagram does, with the
+// same values, and adds only what the page alone draws.
+TEST(WebView, AFrameCarriesTheJsonLinesFactsUnderTheirNamesWithWhatThePageDraws)
 {
 	const std::array<int, 6> Axes{100, -200, 300, -400, 500, -600}; // x y z u v w
 	const FWebRig Rig{FVelomarRigGeometry(), "", Limits};
 	const FVelomarRigModel Kinematics(Rig.Geometry);
 	const nlohmann::json Frame = nlohmann::json::parse(FrameMessage(Rig, Kinematics, StateWithMotion(Axes), {}));
 	const FGamePose Pose = ToGamePose(Axes, Limits);
-	const std::array<double, 6> Game = Components(Pose.Move, Pose.Rotate);
 	const FLegState Legs = LegsFor(Kinematics, Pose);
-	for (std::size_t Input = 0; Input < GameInputs.size(); ++Input)
+
+	FDecodedDatagram Decoded;
+	Decoded.Kind = EDatagramKind::Motion;
+	Decoded.Axes = Axes;
+	const std::string Payload = "x00100y-0200z00300u-0400v00500w-0600";
+	const FReceivedDatagram Datagram{std::span(reinterpret_cast<const std::uint8_t*>(Payload.data()), Payload.size()), "127.0.0.1:1", {}};
+	FOutput Out;
+	AppendJsonLine(Out, Decoded, Datagram, 0.0, Limits, &Legs);
+	const nlohmann::json Line = nlohmann::json::parse(std::string(Out.data(), Out.size()));
+	const nlohmann::json& Motion = Frame["motion"];
+	for (const char* Name : {"axes", "move_mm", "rotate_deg", "reachable"})
 	{
-		EXPECT_EQ(Frame["motion"]["wire"][Input], Axes[GameInputs[Input].WireField]) << GameInputs[Input].Name;
-		EXPECT_DOUBLE_EQ(Frame["motion"]["game"][Input].get<double>(), Game[Input]) << GameInputs[Input].Name;
-		EXPECT_DOUBLE_EQ(Frame["motion"]["legs"]["mm"][Input].get<double>(), Legs.Lengths[Input]) << "leg " << Input;
+		EXPECT_EQ(Motion[Name], Line[Name]) << Name;
 	}
-	EXPECT_EQ(Frame["motion"]["legs"]["reachable"], Legs.bReachable);
+	for (std::size_t Leg = 0; Leg < 6; ++Leg)
+	{
+		// The line writes a thousandth of a millimetre, the frame the whole double.
+		EXPECT_NEAR(Motion["legs_mm"][Leg].get<double>(), Line["legs_mm"][Leg].get<double>(), 5e-4) << "leg " << Leg + 1;
+	}
+	EXPECT_EQ(Motion["within_stroke"].size(), 6u);
+	EXPECT_EQ(Motion["platform"]["joints"].size(), 6u);
 	EXPECT_EQ(Frame["brake"], "stop");
 
 	const FWebRig Unlimited{FVelomarRigGeometry(), "", std::nullopt};
 	const nlohmann::json Bare = nlohmann::json::parse(FrameMessage(Unlimited, Kinematics, StateWithMotion(Axes), {}));
-	EXPECT_EQ(Bare["motion"]["wire"][0], Axes[GameInputs[0].WireField]) << "the wire values need no limits";
-	EXPECT_TRUE(Bare["motion"]["game"].is_null() && Bare["motion"]["legs"].is_null() && Bare["motion"]["platform"].is_null()) << Bare.dump();
+	EXPECT_EQ(Bare["motion"]["axes"]["y"], Axes[1]) << "the wire values need no limits";
+	EXPECT_TRUE(Bare["motion"]["move_mm"].is_null() && Bare["motion"]["legs_mm"].is_null() && Bare["motion"]["platform"].is_null()) << Bare.dump();
 	const nlohmann::json Rigged = nlohmann::json::parse(RigMessage(Unlimited, "127.0.0.1:11000"));
 	EXPECT_TRUE(Rigged["inputs"][0]["limit"].is_null()) << Rigged.dump();
 	EXPECT_EQ(Rigged["inputs"][0]["wire_field"], "y") << "move.X rides on the wire's y";
@@ -254,7 +271,8 @@ TEST(WebView, ABrowserThatStopsReadingMissesFramesNotDatagrams)
 		ASSERT_TRUE(Sent == Flood || Watching.ReadUntil("\"datagrams\":" + std::to_string(Sent) + ",")) << "after " << Sent;
 	}
 	::close(Socket);
-	EXPECT_NE(Watching.Text().find("\"wire\":[-256,128,1024,307,-460,0]"), std::string::npos) << Watching.Text().substr(0, 400);
+	EXPECT_NE(Watching.Text().find("\"axes\":{\"u\":-460,\"v\":307,\"w\":0,\"x\":128,\"y\":-256,\"z\":1024}"), std::string::npos)
+		<< Watching.Text().substr(0, 400);
 	Monitor.join();
 	EXPECT_EQ(ExitCode, ExitCode::Done);
 	EXPECT_NE(Err.str().find("velomar-monitor: 10000 datagrams (10000 motion"), std::string::npos) << Err.str();

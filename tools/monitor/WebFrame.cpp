@@ -38,22 +38,28 @@ namespace Velomar
 			return Components(Limits->Position, Limits->Rotation)[Input];
 		}
 
+		// The names --json writes for the same datagram (axes, move_mm, rotate_deg, legs_mm,
+		// reachable), and what only the page draws (within_stroke, platform).
 		FJson Motion(const FWebRig& Rig, const FVelomarRigModel& Kinematics, const FDecodedDatagram& Decoded)
 		{
-			FJson Wire = FJson::array();
-			for (const FGameInput& Input : GameInputs)
+			FJson Axes = FJson::object();
+			for (std::size_t Field = 0; Field < AxisLetters.size(); ++Field)
 			{
-				Wire.push_back(Decoded.Axes[Input.WireField]);
+				Axes[std::string(1, AxisLetters[Field])] = Decoded.Axes[Field];
 			}
-			FJson Result{{"wire", Wire}, {"game", nullptr}, {"legs", nullptr}, {"platform", nullptr}};
+			FJson Result{{"axes", Axes}, {"move_mm", nullptr}, {"rotate_deg", nullptr}, {"legs_mm", nullptr}, {"reachable", nullptr},
+				{"within_stroke", nullptr}, {"platform", nullptr}};
 			if (!Rig.Limits)
 			{
 				return Result;
 			}
 			const FGamePose Pose = ToGamePose(Decoded.Axes, *Rig.Limits);
 			const FLegState Legs = LegsFor(Kinematics, Pose);
-			Result["game"] = Components(Pose.Move, Pose.Rotate);
-			Result["legs"] = {{"mm", Legs.Lengths}, {"within_stroke", Legs.WithinStroke}, {"reachable", Legs.bReachable}};
+			Result["move_mm"] = {Pose.Move.X, Pose.Move.Y, Pose.Move.Z};
+			Result["rotate_deg"] = {Pose.Rotate.X, Pose.Rotate.Y, Pose.Rotate.Z};
+			Result["legs_mm"] = Legs.Lengths;
+			Result["reachable"] = Legs.bReachable;
+			Result["within_stroke"] = Legs.WithinStroke;
 			Result["platform"] = PlacementJson(PlacementFor(Kinematics, Pose));
 			return Result;
 		}

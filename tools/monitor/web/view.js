@@ -140,13 +140,14 @@ function placePlatform(placement) {
   scene.seat.matrix.makeBasis(ahead, left, up).setPosition(vector(placement.centre));
 }
 
-function showLegs(rig, legs) {
+function showLegs(rig, motion) {
+  const legs = motion.legs_mm;
   const table = byId('legs');
   table.replaceChildren();
   view.legs = [];
   for (let leg = 0; leg < 6; leg += 1) {
-    const within = legs === null ? true : legs.within_stroke[leg];
-    const length = legs === null ? rig.neutral_lengths_mm[leg] : legs.mm[leg];
+    const within = legs === null ? true : motion.within_stroke[leg];
+    const length = legs === null ? rig.neutral_lengths_mm[leg] : legs[leg];
     if (scene !== null) {
       scene.legs[leg].material.color.copy(within ? LEG_OK : LEG_BEYOND);
     }
@@ -162,10 +163,10 @@ function showLegs(rig, legs) {
       colour: scene === null ? (within ? 'ok' : 'beyond') : `#${scene.legs[leg].material.color.getHexString()}`,
     });
   }
-  view.reachable = legs === null ? null : legs.reachable;
+  view.reachable = motion.reachable;
   const reach = byId('reach');
-  reach.className = legs !== null && !legs.reachable ? 'reach unreachable' : 'reach';
-  reach.textContent = legs === null ? '' : legs.reachable ? 'reachable' : 'UNREACHABLE: a leg is beyond its stroke';
+  reach.className = motion.reachable === false ? 'reach unreachable' : 'reach';
+  reach.textContent = motion.reachable === null ? '' : motion.reachable ? 'reachable' : 'UNREACHABLE: a leg is beyond its stroke';
 }
 
 function showRig(rig) {
@@ -185,7 +186,7 @@ function showRig(rig) {
   holder.replaceChildren();
   charts = rig.inputs.map((input) => new StripChart(holder, input, rig.full_scale));
   placePlatform(rig.neutral_placement);
-  showLegs(rig, null);
+  showLegs(rig, { legs_mm: null, within_stroke: null, reachable: null });
 }
 
 function showFrame(frame) {
@@ -206,9 +207,11 @@ function showFrame(frame) {
     return;
   }
   const now = performance.now();
-  charts.forEach((chart, input) => chart.push(now, motion.wire[input], motion.game === null ? null : motion.game[input]));
+  // The game inputs in the rig's order: move X, Y, Z, then rotate X, Y, Z.
+  const game = motion.move_mm === null ? null : motion.move_mm.concat(motion.rotate_deg);
+  charts.forEach((chart, input) => chart.push(now, motion.axes[view.rig.inputs[input].wire_field], game === null ? null : game[input]));
   placePlatform(motion.platform);
-  showLegs(view.rig, motion.legs);
+  showLegs(view.rig, motion);
 }
 
 function connect() {
