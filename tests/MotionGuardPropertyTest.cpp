@@ -162,7 +162,8 @@ namespace
 				Rig.PlatformAngles.Empty();
 				for (int Leg = 0; Leg < 6; ++Leg)
 				{
-					const double Pair = 120.0 * (Leg / 2);
+					const int PairIndex = Leg / 2;
+					const double Pair = 120.0 * PairIndex;
 					const double Side = (Leg % 2 == 0) ? -1.0 : 1.0;
 					Rig.BaseAngles.Add(Pair + Side * 15.0 + *rc::gen::inRange(-12, 13));
 					Rig.PlatformAngles.Add(Pair + 60.0 * Side + *rc::gen::inRange(-12, 13));

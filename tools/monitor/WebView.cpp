@@ -157,7 +157,7 @@ namespace Velomar
 		const bool bAllowedHost = !Request.has_header("Host") || IsAddressOrLocalhost(Name)
 			|| std::find(AllowedHosts.begin(), AllowedHosts.end(), Name) != AllowedHosts.end();
 		const std::string Length = Request.get_header_value("Content-Length");
-		const bool bBody = Request.has_header("Transfer-Encoding") || (!Length.empty() && Length.find_first_not_of("0") != std::string::npos);
+		const bool bBody = Request.has_header("Transfer-Encoding") || (!Length.empty() && Length.find_first_not_of('0') != std::string::npos);
 		if (bAllowedHost && !bBody && (Request.method == "GET" || Request.method == "HEAD"))
 		{
 			return false;
