@@ -70,33 +70,12 @@ namespace
 	// A pcap file of Ethernet frames, one UDP datagram from 127.0.0.1:40000 to 127.0.0.1:11000 each.
 	void WriteCapture(const std::string& Path, const std::vector<std::string>& Payloads)
 	{
-		std::ofstream Out(Path, std::ios::binary);
-		for (const std::uint32_t Word : {0xa1b2c3d4u, 0x00040002u, 0u, 0u, 65535u, 1u})
-		{
-			PutLittle32(Out, Word);
-		}
-		std::uint32_t Second = 0;
+		std::vector<std::string> Packets;
 		for (const std::string& Payload : Payloads)
 		{
-			std::string Udp;
-			Put16(Udp, 40000);
-			Put16(Udp, 11000);
-			Put16(Udp, static_cast<unsigned>(8 + Payload.size()));
-			Put16(Udp, 0);
-			Udp += Payload;
-			std::string Ip = {0x45, 0};
-			Put16(Ip, static_cast<unsigned>(20 + Udp.size()));
-			Ip += std::string{0, 1, 0, 0, 64, 17, 0, 0, 127, 0, 0, 1, 127, 0, 0, 1};
-			std::string Frame(12, '\0');
-			Frame += std::string{0x08, 0x00};
-			Frame += Ip;
-			Frame += Udp;
-			for (const std::uint32_t Word : {Second++, 0u, static_cast<std::uint32_t>(Frame.size()), static_cast<std::uint32_t>(Frame.size())})
-			{
-				PutLittle32(Out, Word);
-			}
-			Out << Frame;
+			Packets.push_back(UdpPacket(Payload));
 		}
+		WriteFrames(Path, Packets);
 	}
 
 	std::vector<std::string> Tshark(const std::string& Capture, const std::string& Fields, const std::string& Preference)
