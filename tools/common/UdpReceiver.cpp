@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <charconv>
 #include <system_error>
 
@@ -54,6 +55,10 @@ namespace Velomar
 		// process would lose datagrams. Beyond the system's ceiling where permitted (root or
 		// CAP_NET_ADMIN), within it otherwise.
 		constexpr int ReceiveBufferBytes = 4 << 20;
+		// Each datagram's own arrival time from the kernel: a batch read at once would otherwise
+		// give every datagram in it the time of the read.
+		const int On = 1;
+		::setsockopt(Descriptor, SOL_SOCKET, SO_TIMESTAMPNS, &On, sizeof(On));
 		if (::setsockopt(Descriptor, SOL_SOCKET, SO_RCVBUFFORCE, &ReceiveBufferBytes, sizeof(ReceiveBufferBytes)) != 0)
 		{
 			::setsockopt(Descriptor, SOL_SOCKET, SO_RCVBUF, &ReceiveBufferBytes, sizeof(ReceiveBufferBytes));
@@ -118,6 +123,8 @@ namespace Velomar
 			Messages[Slot].msg_hdr.msg_iovlen = 1;
 			Messages[Slot].msg_hdr.msg_name = &Slots[Slot].Address;
 			Messages[Slot].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+			Messages[Slot].msg_hdr.msg_control = Slots[Slot].Control.data();
+			Messages[Slot].msg_hdr.msg_controllen = Slots[Slot].Control.size();
 		}
 		const int Read = ::recvmmsg(Descriptor, Messages.data(), static_cast<unsigned int>(Count), MSG_DONTWAIT, nullptr);
 		if (Read <= 0)
@@ -125,13 +132,35 @@ namespace Velomar
 			return 0;
 		}
 		const auto Now = std::chrono::steady_clock::now();
+		const auto WallNow = std::chrono::system_clock::now();
 		for (std::size_t Slot = 0; Slot < static_cast<std::size_t>(Read); ++Slot)
 		{
 			FSlot& Entry = Slots[Slot];
 			Entry.From = SenderText(Entry.Address);
-			Received[Slot] = FReceivedDatagram{std::span(Buffer.data() + Slot * SlotBytes, Messages[Slot].msg_len), Entry.From, Now};
+			Received[Slot] = FReceivedDatagram{std::span(Buffer.data() + Slot * SlotBytes, Messages[Slot].msg_len), Entry.From,
+				ArrivedAt(Messages[Slot].msg_hdr, Now, WallNow)};
 		}
 		return static_cast<std::size_t>(Read);
+	}
+
+	// The kernel stamps the wall clock; moved onto the steady clock by how long ago it was. No
+	// stamp, or one from the future (the wall clock set back), counts as now.
+	std::chrono::steady_clock::time_point FUdpReceiver::ArrivedAt(
+		const msghdr& Message, const std::chrono::steady_clock::time_point Now, const std::chrono::system_clock::time_point WallNow)
+	{
+		for (const cmsghdr* Header = CMSG_FIRSTHDR(&Message); Header != nullptr; Header = CMSG_NXTHDR(const_cast<msghdr*>(&Message), const_cast<cmsghdr*>(Header)))
+		{
+			if (Header->cmsg_level == SOL_SOCKET && Header->cmsg_type == SCM_TIMESTAMPNS)
+			{
+				timespec Stamp{};
+				std::memcpy(&Stamp, CMSG_DATA(Header), sizeof(Stamp));
+				const auto Arrived = std::chrono::system_clock::time_point(
+					std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::seconds(Stamp.tv_sec) + std::chrono::nanoseconds(Stamp.tv_nsec)));
+				const auto Ago = WallNow - Arrived;
+				return Ago > std::chrono::system_clock::duration::zero() ? Now - std::chrono::duration_cast<std::chrono::steady_clock::duration>(Ago) : Now;
+			}
+		}
+		return Now;
 	}
 
 	const std::string& FUdpReceiver::SenderText(const sockaddr_in& Address)

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <netinet/in.h>
+#include <sys/socket.h>
+#include <time.h>
 
 #include <array>
 #include <chrono>
@@ -67,11 +69,15 @@ namespace Velomar
 		std::size_t ReceiveQueued(std::size_t Slots);
 
 		const std::string& SenderText(const sockaddr_in& Address);
+		static std::chrono::steady_clock::time_point ArrivedAt(
+			const msghdr& Message, std::chrono::steady_clock::time_point Now, std::chrono::system_clock::time_point WallNow);
 
 		struct FSlot
 		{
 			sockaddr_in Address{};
 			std::string From;
+			// Room for the kernel's arrival stamp.
+			alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(timespec))> Control{};
 		};
 
 		// The texts of the last few senders: formatting an address costs more than receiving

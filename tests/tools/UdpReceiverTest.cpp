@@ -1,0 +1,37 @@
+// The receiver's arrival times: each datagram's own, from the kernel, even when a batch is
+// read long after its datagrams came.
+#include "UdpReceiver.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+TEST(UdpReceiver, EachDatagramOfABatchKeepsItsOwnArrivalTime)
+{
+	Velomar::FUdpReceiver Receiver(Velomar::FEndpoint{"127.0.0.1", 0});
+	const int Socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+	sockaddr_in To{};
+	To.sin_family = AF_INET;
+	To.sin_port = htons(Receiver.LocalEndpoint().Port);
+	To.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	const std::string Text = "stop";
+	::sendto(Socket, Text.data(), Text.size(), 0, reinterpret_cast<const sockaddr*>(&To), sizeof(To));
+	std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	::sendto(Socket, Text.data(), Text.size(), 0, reinterpret_cast<const sockaddr*>(&To), sizeof(To));
+	::close(Socket);
+	std::this_thread::sleep_for(std::chrono::milliseconds(150));
+
+	const auto Read = std::chrono::steady_clock::now();
+	const auto Batch = Receiver.ReceiveBatch(std::chrono::milliseconds(1000));
+	ASSERT_EQ(Batch.size(), 2u) << "both queued, read in one call";
+	// Sleeps only ever last longer than asked: these bounds hold however loaded the machine is.
+	EXPECT_GE(Batch[1].At - Batch[0].At, std::chrono::milliseconds(45)) << "50 ms apart when they came";
+	EXPECT_GE(Read - Batch[1].At, std::chrono::milliseconds(140)) << "the second came 150 ms before the read";
+}
