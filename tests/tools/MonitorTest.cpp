@@ -221,3 +221,29 @@ TEST(Monitor, JsonLegsReadThePoseInThePinsSenses)
 		EXPECT_NEAR(Entries[1]["legs_mm"][Leg].get<double>(), Expected, 0.0005) << "leg " << Leg + 1 << ", written to a thousandth";
 	}
 }
+
+// With the rider's limits the monitor judges every motion command, and says so in --json and
+// in the summary; a platform standing still is never too fast.
+TEST(Monitor, TheRidersLimitsAreReportedOnEveryMotionCommand)
+{
+	FMonitorOptions Options;
+	Options.bJson = true;
+	Options.Limits = FGameLimits{{100, 80, 50}, {10, 12, 20}};
+	Options.Rider = FRiderLimits{{{100.0, 20.0}}, {{1000.0, 200.0}}};
+	const std::string Still = "x00000y00000z00512u00000v00000w00000";
+	const FMonitorRun Run = Monitor(Options, {Still, Still, "stop", Still});
+	std::istringstream Lines(Run.Out);
+	int Judged = 0;
+	for (std::string Line; std::getline(Lines, Line);)
+	{
+		const nlohmann::json Entry = nlohmann::json::parse(Line);
+		EXPECT_EQ(Entry.contains("too_fast"), Entry["kind"] == "motion") << Line;
+		if (Entry["kind"] == "motion")
+		{
+			EXPECT_TRUE(Entry["too_fast"].is_null() && Entry["too_sharp"].is_null()) << Line;
+			++Judged;
+		}
+	}
+	EXPECT_EQ(Judged, 3);
+	EXPECT_NE(Run.Err.find(", 0 too fast and 0 too sharp for the rider"), std::string::npos) << Run.Err;
+}

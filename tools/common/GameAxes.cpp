@@ -98,6 +98,12 @@ namespace Velomar
 		return Values ? std::optional(FVector3{(*Values)[0], (*Values)[1], (*Values)[2]}) : std::nullopt;
 	}
 
+	std::optional<std::array<double, 2>> ParsePair(std::string_view Text)
+	{
+		const auto Values = ParseList(Text, 2);
+		return Values ? std::optional(std::array<double, 2>{(*Values)[0], (*Values)[1]}) : std::nullopt;
+	}
+
 	std::optional<FGameLimits> ParseLimits(std::string_view Text)
 	{
 		const auto Values = ParseList(Text, 6);

@@ -73,6 +73,8 @@ namespace Velomar
 
 	// "X,Y,Z" as three finite numbers.
 	std::optional<FVector3> ParseVector(std::string_view Text);
+	// "A,B" as two finite numbers.
+	std::optional<std::array<double, 2>> ParsePair(std::string_view Text);
 	// "PX,PY,PZ,RX,RY,RZ" as six finite numbers.
 	std::optional<FGameLimits> ParseLimits(std::string_view Text);
 	std::optional<double> ParseNumber(std::string_view Text);

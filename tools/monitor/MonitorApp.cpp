@@ -84,13 +84,19 @@ namespace Velomar
 				State.UnreachablePoses += Legs->bReachable ? 0 : 1;
 			}
 			const FLegState* const ShownLegs = Legs ? &*Legs : nullptr;
+			std::optional<FSpeedVerdict> Speed;
+			if (State.Speed && Decoded.Kind == EDatagramKind::Motion)
+			{
+				Speed = State.Speed->Check(Decoded.Axes, Datagram.At);
+			}
+			const FSpeedVerdict* const ShownSpeed = Speed ? &*Speed : nullptr;
 			if (Options.bJson)
 			{
-				AppendJsonLine(Lines, Decoded, Datagram, Seconds, Options.Limits, ShownLegs);
+				AppendJsonLine(Lines, Decoded, Datagram, Seconds, Options.Limits, ShownLegs, ShownSpeed);
 			}
 			else if (!bView)
 			{
-				AppendPlainLine(Lines, Decoded, Datagram, Options.Limits, ShownLegs);
+				AppendPlainLine(Lines, Decoded, Datagram, Options.Limits, ShownLegs, ShownSpeed);
 			}
 			if (bRecord)
 			{
@@ -166,6 +172,10 @@ namespace Velomar
 		FMonitorState State;
 		State.Listening = Receiver.LocalEndpoint().ToString();
 		State.bCheckingReach = Options.Geometry.has_value();
+		if (Options.Limits && (Options.Rider.Speed || Options.Rider.Acceleration))
+		{
+			State.Speed.emplace(*Options.Limits, Options.Rider);
+		}
 		const std::optional<FVelomarRigModel> Rig = Options.Geometry ? std::optional<FVelomarRigModel>(*Options.Geometry) : std::nullopt;
 		// Asked for 4 MiB: a smaller grant means a stall loses datagrams sooner.
 		Err << "velomar-monitor: listening on " << State.Listening << " (receive buffer " << Receiver.ReceiveBufferBytes() / 1024 << " KiB granted)\n";
@@ -244,6 +254,12 @@ namespace Velomar
 		App.add_option("--http", Http, "[ADDR:]PORT: show the rig moving in a browser (PORT alone: on 127.0.0.1)")
 			->expected(0, 1)
 			->default_str(std::string(DefaultHttp));
+		std::string MaxSpeed;
+		std::string MaxAcceleration;
+		App.add_option("--max-speed", MaxSpeed, "MOVE,ROTATE: flag motion faster than MOVE mm/s or ROTATE deg/s on any axis (the guard's units)")
+			->needs(LimitsOption);
+		App.add_option("--max-acceleration", MaxAcceleration, "MOVE,ROTATE: flag speed changing faster than MOVE mm/s^2 or ROTATE deg/s^2")
+			->needs(LimitsOption);
 		App.add_option("--allow-host", Options.AllowedHosts, "a host name the browser view also answers to (it answers to addresses and localhost)");
 		App.add_option("--record", Options.RecordPath, "also write every datagram to this CSV file");
 		App.add_option("--count", Options.Count, "stop after this many datagrams of any kind (1 or more)")->check(MoreThanZero());
@@ -259,6 +275,22 @@ namespace Velomar
 				{
 					throw FUserError("--limits takes six numbers PX,PY,PZ,RX,RY,RZ, for example 100,100,50,10,10,20");
 				}
+			}
+			const auto RiderLimit = [](const std::string& Text, const char* Name) {
+				const std::optional<std::array<double, 2>> Pair = ParsePair(Text);
+				if (!Pair || !((*Pair)[0] > 0.0) || !((*Pair)[1] > 0.0))
+				{
+					throw FUserError(std::string(Name) + " takes two numbers above 0, MOVE,ROTATE, for example 100,20");
+				}
+				return Pair;
+			};
+			if (!MaxSpeed.empty())
+			{
+				Options.Rider.Speed = RiderLimit(MaxSpeed, "--max-speed");
+			}
+			if (!MaxAcceleration.empty())
+			{
+				Options.Rider.Acceleration = RiderLimit(MaxAcceleration, "--max-acceleration");
 			}
 			if (!Geometry.empty())
 			{

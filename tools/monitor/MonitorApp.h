@@ -2,6 +2,7 @@
 
 #include "BlueprintFace.h"
 #include "GameAxes.h"
+#include "SpeedCheck.h"
 #include "StewartPlatform.h"
 #include "UdpReceiver.h"
 
@@ -29,6 +30,8 @@ namespace Velomar
 		// With the limits: leg lengths of this rig for every motion command.
 		std::optional<FVelomarRigGeometry> Geometry;
 		std::string GeometryPath;
+		// With the limits: motion commands whose implied speed or acceleration exceeds these are flagged and counted.
+		FRiderLimits Rider;
 		// Serve the view in the browser here; its rig is Geometry, or the default one.
 		std::optional<FEndpoint> Http;
 		// Host names beside addresses and localhost that the browser view answers to.

@@ -79,7 +79,7 @@ namespace Velomar
 	}
 
 	void AppendPlainLine(FOutput& Out, const FDecodedDatagram& Decoded, const FReceivedDatagram& Datagram, const std::optional<FGameLimits>& Limits,
-		const FLegState* Legs)
+		const FLegState* Legs, const FSpeedVerdict* Speed)
 	{
 		if (Decoded.Kind == EDatagramKind::Motion)
 		{
@@ -110,6 +110,14 @@ namespace Velomar
 				}
 				fmt::format_to(fmt::appender(Out), " beyond their stroke");
 			}
+			if (Speed != nullptr && !Speed->TooFast.empty())
+			{
+				fmt::format_to(fmt::appender(Out), " | TOO FAST: {}", Speed->TooFast);
+			}
+			if (Speed != nullptr && !Speed->TooSharp.empty())
+			{
+				fmt::format_to(fmt::appender(Out), " | TOO SHARP: {} changes speed faster than the limit", Speed->TooSharp);
+			}
 		}
 		else if (Decoded.Kind == EDatagramKind::Malformed)
 		{
@@ -127,7 +135,7 @@ namespace Velomar
 	}
 
 	void AppendJsonLine(FOutput& Out, const FDecodedDatagram& Decoded, const FReceivedDatagram& Datagram, double Seconds,
-		const std::optional<FGameLimits>& Limits, const FLegState* Legs)
+		const std::optional<FGameLimits>& Limits, const FLegState* Legs, const FSpeedVerdict* Speed)
 	{
 		// Written directly, not built as an object: the monitor must keep up with a flood.
 		const auto Into = fmt::appender(Out);
@@ -152,6 +160,11 @@ namespace Velomar
 				const std::array<double, 6>& Length = Legs->Lengths;
 				fmt::format_to(Into, R"(,"legs_mm":[{:.3f},{:.3f},{:.3f},{:.3f},{:.3f},{:.3f}],"reachable":{})", Length[0], Length[1], Length[2],
 					Length[3], Length[4], Length[5], Legs->bReachable);
+			}
+			if (Speed != nullptr)
+			{
+				const auto Named = [](std::string_view Name) { return Name.empty() ? std::string("null") : "\"" + std::string(Name) + "\""; };
+				fmt::format_to(Into, R"(,"too_fast":{},"too_sharp":{})", Named(Speed->TooFast), Named(Speed->TooSharp));
 			}
 		}
 		else if (Decoded.Kind == EDatagramKind::Malformed)
@@ -286,6 +299,8 @@ namespace Velomar
 				   Stats.BrakeCount(), Stats.MalformedCount(), Seconds)
 			+ (State.LastSender.empty() ? std::string(", none arrived: check the game's RemoteIP and RemotePort") : ", last from " + State.LastSender)
 			+ (State.bCheckingReach ? fmt::format(", {} poses beyond the rig's reach", State.UnreachablePoses) : std::string())
+			+ (State.Speed ? fmt::format(", {} too fast and {} too sharp for the rider", State.Speed->TooFastCount(), State.Speed->TooSharpCount())
+						   : std::string())
 			+ fmt::format("; {:.1f} Hz, jitter {:.2f} ms, longest gap {:.1f} ms", Stats.AverageRate(), Stats.JitterMilliseconds(),
 				Stats.LongestGapMilliseconds());
 	}

@@ -4,6 +4,7 @@
 
 #include "GameAxes.h"
 #include "ReceiverStats.h"
+#include "SpeedCheck.h"
 #include "StewartPlatform.h"
 #include "UdpReceiver.h"
 #include "WireDecoder.h"
@@ -29,6 +30,8 @@ namespace Velomar
 		// With a rig's geometry: motion commands that would take a leg beyond its stroke.
 		bool bCheckingReach = false;
 		std::uint64_t UnreachablePoses = 0;
+		// With the rider's limits: the speed and acceleration each motion command implies.
+		std::optional<FSpeedCheck> Speed;
 
 		// Counts one datagram and keeps what the live view shows of it.
 		void Add(const FDecodedDatagram& Decoded, const FReceivedDatagram& Datagram);
@@ -39,10 +42,11 @@ namespace Velomar
 
 	// "motion x=+128 y=-256 ..." with the game's axes when the limits are known; stable for golden files.
 	// Legs, when given, are the rig's leg lengths for a motion command's pose.
+	// Speed, when given, is the verdict on a motion command's implied speed and acceleration.
 	void AppendPlainLine(FOutput& Out, const FDecodedDatagram& Decoded, const FReceivedDatagram& Datagram, const std::optional<FGameLimits>& Limits,
-		const FLegState* Legs = nullptr);
+		const FLegState* Legs = nullptr, const FSpeedVerdict* Speed = nullptr);
 	void AppendJsonLine(FOutput& Out, const FDecodedDatagram& Decoded, const FReceivedDatagram& Datagram, double Seconds,
-		const std::optional<FGameLimits>& Limits, const FLegState* Legs = nullptr);
+		const std::optional<FGameLimits>& Limits, const FLegState* Legs = nullptr, const FSpeedVerdict* Speed = nullptr);
 	std::string CsvHeader();
 	void AppendCsvRow(FOutput& Out, const FDecodedDatagram& Decoded, const FReceivedDatagram& Datagram, double Seconds);
 
