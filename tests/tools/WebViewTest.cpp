@@ -408,3 +408,20 @@ TEST(WebView, ForeignNamesBodiesAndTricklesAreRefused)
 	Trickle.ReadToEnd();
 	EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::milliseconds(4500)) << Trickle.Text();
 }
+
+// A stream that stops shows as stopped: the frame says how long since the last datagram, and
+// the silence so far counts as the longest gap.
+TEST(WebView, ASilenceShowsAtOnceInTheFrame)
+{
+	const FWebRig Rig{FVelomarRigGeometry(), "", Limits};
+	const FVelomarRigModel Kinematics(Rig.Geometry);
+	FMonitorState State = StateWithMotion({0, 0, 0, 0, 0, 0});
+	const FReceiverStats::FClock::time_point Arrived{std::chrono::seconds(100)};
+	State.Stats.Add(EDatagramKind::Motion, Arrived);
+	State.Stats.Add(EDatagramKind::Motion, Arrived + std::chrono::milliseconds(20));
+	const nlohmann::json Frame = nlohmann::json::parse(FrameMessage(Rig, Kinematics, State, Arrived + std::chrono::milliseconds(5020)));
+	EXPECT_DOUBLE_EQ(Frame["since_last_ms"].get<double>(), 5000.0);
+	EXPECT_DOUBLE_EQ(Frame["longest_gap_ms"].get<double>(), 5000.0);
+	const nlohmann::json Empty = nlohmann::json::parse(FrameMessage(Rig, Kinematics, FMonitorState{}, Arrived));
+	EXPECT_TRUE(Empty["since_last_ms"].is_null()) << "nothing yet is not a silence";
+}

@@ -51,4 +51,9 @@ namespace Velomar
 	{
 		return Gaps > 1 ? std::sqrt(GapSquares / static_cast<double>(Gaps - 1)) : 0.0;
 	}
+
+	double FReceiverStats::SilenceMilliseconds(FClock::time_point At) const
+	{
+		return Total() == 0 ? 0.0 : std::max(0.0, std::chrono::duration<double, std::milli>(At - Last).count());
+	}
 }

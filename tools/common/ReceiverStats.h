@@ -28,6 +28,8 @@ namespace Velomar
 		// Standard deviation of the gaps between datagrams, in milliseconds.
 		double JitterMilliseconds() const;
 		double LongestGapMilliseconds() const { return LongestGap; }
+		// Milliseconds from the last datagram to At: the silence so far; 0 before the first.
+		double SilenceMilliseconds(FClock::time_point At) const;
 
 	private:
 		std::uint64_t Motion = 0;

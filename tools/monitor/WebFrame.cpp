@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace Velomar
@@ -114,7 +115,9 @@ namespace Velomar
 			{"last_malformed", State.LastMalformed ? FJson(*State.LastMalformed) : FJson(nullptr)},
 			{"rate_hz", Stats.RecentRate(Now)},
 			{"jitter_ms", Stats.JitterMilliseconds()},
-			{"longest_gap_ms", Stats.LongestGapMilliseconds()},
+			// The silence so far counts as a gap: a stream that stopped shows it at once.
+			{"longest_gap_ms", std::max(Stats.LongestGapMilliseconds(), Stats.SilenceMilliseconds(Now))},
+			{"since_last_ms", Stats.Total() == 0 ? FJson(nullptr) : FJson(Stats.SilenceMilliseconds(Now))},
 			{"sender", State.LastSender},
 			{"brake", Brake},
 			{"motion", State.LastMotion ? Motion(Rig, Kinematics, *State.LastMotion) : FJson(nullptr)},

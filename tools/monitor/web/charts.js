@@ -2,6 +2,8 @@
 // monitor knows the game's limits, the game's units on the right.
 
 const WINDOW_MS = 10000;
+// Samples further apart than this are not joined: the stream was silent in between.
+const GAP_MS = 250;
 
 export class StripChart {
   constructor(parent, input, fullScale) {
@@ -64,7 +66,8 @@ export class StripChart {
     context.beginPath();
     this.samples.forEach((sample, index) => {
       const x = width - ((now - sample.at) / WINDOW_MS) * width;
-      if (index === 0) {
+      // No line across a silence: nothing arrived there to draw.
+      if (index === 0 || sample.at - this.samples[index - 1].at > GAP_MS) {
         context.moveTo(x, y(sample.wire));
       } else {
         context.lineTo(x, y(sample.wire));

@@ -17,6 +17,8 @@ const view = {
   legs: [],
   reachable: null,
   webgl: false,
+  // The motion count of the frame the charts last took a sample from.
+  chartedMotionCount: null,
 };
 window.velomarView = view;
 
@@ -192,7 +194,9 @@ function showRig(rig) {
 function showFrame(frame) {
   view.frames += 1;
   view.frame = frame;
-  byId('rate').textContent = `${frame.rate_hz.toFixed(1)} Hz`;
+  // A second without a datagram: the numbers below are old, and the page says so.
+  const stale = frame.since_last_ms !== null && frame.since_last_ms > 1000;
+  byId('rate').textContent = stale ? `stale: last datagram ${(frame.since_last_ms / 1000).toFixed(1)} s ago` : `${frame.rate_hz.toFixed(1)} Hz`;
   byId('jitter').textContent = `${frame.jitter_ms.toFixed(2)} ms`;
   byId('gap').textContent = `${frame.longest_gap_ms.toFixed(1)} ms`;
   byId('counts').textContent = `${frame.datagrams} (${frame.motion_count} motion, ${frame.brake_count} stop/run)`;
@@ -206,6 +210,13 @@ function showFrame(frame) {
   if (motion === null || view.rig === null) {
     return;
   }
+  // A frame with no new motion command adds no sample: silence is drawn as silence.
+  if (frame.motion_count === view.chartedMotionCount) {
+    placePlatform(motion.platform);
+    showLegs(view.rig, motion);
+    return;
+  }
+  view.chartedMotionCount = frame.motion_count;
   const now = performance.now();
   // The game inputs in the rig's order: move X, Y, Z, then rotate X, Y, Z.
   const game = motion.move_mm === null ? null : motion.move_mm.concat(motion.rotate_deg);
