@@ -71,6 +71,7 @@ namespace
 	void WriteCapture(const std::string& Path, const std::vector<std::string>& Payloads)
 	{
 		std::vector<std::string> Packets;
+		Packets.reserve(Payloads.size());
 		for (const std::string& Payload : Payloads)
 		{
 			Packets.push_back(UdpPacket(Payload));
