@@ -22,6 +22,19 @@ TEST(UdpReceiver, EachDatagramOfABatchKeepsItsOwnArrivalTime)
 	To.sin_port = htons(Receiver.LocalEndpoint().Port);
 	To.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
 	const std::string Text = "stop";
+	// The kernel starts stamping arrivals a moment after the first socket asks it to, and until
+	// then stamps at the read: warm up until a datagram read 30 ms late shows it came earlier.
+	for (int Try = 0; Try < 100; ++Try)
+	{
+		::sendto(Socket, Text.data(), Text.size(), 0, reinterpret_cast<const sockaddr*>(&To), sizeof(To));
+		std::this_thread::sleep_for(std::chrono::milliseconds(30));
+		const auto Read = std::chrono::steady_clock::now();
+		const auto WarmUp = Receiver.ReceiveBatch(std::chrono::milliseconds(1000));
+		if (WarmUp.size() == 1 && Read - WarmUp[0].At >= std::chrono::milliseconds(25))
+		{
+			break;
+		}
+	}
 	::sendto(Socket, Text.data(), Text.size(), 0, reinterpret_cast<const sockaddr*>(&To), sizeof(To));
 	std::this_thread::sleep_for(std::chrono::milliseconds(50));
 	::sendto(Socket, Text.data(), Text.size(), 0, reinterpret_cast<const sockaddr*>(&To), sizeof(To));
