@@ -1,5 +1,6 @@
 #include "StewartPlatform.h"
 
+#include "EngineVectors.h"
 #include "InputFile.h"
 #include "UdpReceiver.h"
 #include "UserText.h"
@@ -17,11 +18,6 @@ namespace Velomar
 {
 	namespace
 	{
-		FVector ToEngine(const FVector3& V)
-		{
-			return FVector(V.X, V.Y, V.Z);
-		}
-
 		std::string KeyNames()
 		{
 			std::string Names;

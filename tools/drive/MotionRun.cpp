@@ -1,6 +1,7 @@
 #include "MotionRun.h"
 
 #include "AxisCommand.h"
+#include "EngineVectors.h"
 #include "ExitCodes.h"
 #include "Pacing.h"
 #include "StandIn/Utf8.h"
@@ -18,11 +19,6 @@ namespace Velomar
 {
 	namespace
 	{
-		FVector ToEngine(const FVector3& V)
-		{
-			return FVector(V.X, V.Y, V.Z);
-		}
-
 		double ClampTo(double Value, double Limit)
 		{
 			const double Magnitude = std::fabs(Limit);

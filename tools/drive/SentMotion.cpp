@@ -1,6 +1,7 @@
 #include "SentMotion.h"
 
 #include "AxisCommand.h"
+#include "EngineVectors.h"
 #include "GameAxes.h"
 #include "Pacing.h"
 #include "VelomarMotionGuard.h"
@@ -16,16 +17,6 @@ namespace Velomar
 {
 	namespace
 	{
-		FVector ToEngine(const FVector3& V)
-		{
-			return FVector(V.X, V.Y, V.Z);
-		}
-
-		FVector3 FromEngine(const FVector& V)
-		{
-			return {V.X, V.Y, V.Z};
-		}
-
 		// The limit in force where it is set, else the common rig's: a fraction of stroke needs a stroke.
 		FVector StrokeOf(const FVector& Limit, const FVector3& Fallback)
 		{
