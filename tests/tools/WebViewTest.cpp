@@ -128,7 +128,7 @@ TEST(WebView, AFrameCarriesTheJsonLinesFactsUnderTheirNamesWithWhatThePageDraws)
 	const std::array<int, 6> Axes{100, -200, 300, -400, 500, -600}; // x y z u v w
 	const FWebRig Rig{FVelomarRigGeometry(), "", Limits};
 	const FVelomarRigModel Kinematics(Rig.Geometry);
-	const nlohmann::json Frame = nlohmann::json::parse(FrameMessage(Rig, Kinematics, StateWithMotion(Axes), {}));
+	const nlohmann::json Frame = nlohmann::json::parse(FrameMessage(Rig, Kinematics, StateWithMotion(Axes), FFrameEnvelope{}, {}));
 	const FGamePose Pose = ToGamePose(Axes, Limits);
 	const FLegState Legs = LegsFor(Kinematics, Pose);
 
@@ -155,7 +155,7 @@ TEST(WebView, AFrameCarriesTheJsonLinesFactsUnderTheirNamesWithWhatThePageDraws)
 	EXPECT_EQ(Frame["brake"], "stop");
 
 	const FWebRig Unlimited{FVelomarRigGeometry(), "", std::nullopt};
-	const nlohmann::json Bare = nlohmann::json::parse(FrameMessage(Unlimited, Kinematics, StateWithMotion(Axes), {}));
+	const nlohmann::json Bare = nlohmann::json::parse(FrameMessage(Unlimited, Kinematics, StateWithMotion(Axes), FFrameEnvelope{}, {}));
 	EXPECT_EQ(Bare["motion"]["axes"]["y"], Axes[1]) << "the wire values need no limits";
 	EXPECT_TRUE(Bare["motion"]["move_mm"].is_null() && Bare["motion"]["legs_mm"].is_null() && Bare["motion"]["platform"].is_null()) << Bare.dump();
 	const nlohmann::json Rigged = nlohmann::json::parse(RigMessage(Unlimited, "127.0.0.1:11000"));
@@ -419,9 +419,81 @@ TEST(WebView, ASilenceShowsAtOnceInTheFrame)
 	const FReceiverStats::FClock::time_point Arrived{std::chrono::seconds(100)};
 	State.Stats.Add(EDatagramKind::Motion, Arrived);
 	State.Stats.Add(EDatagramKind::Motion, Arrived + std::chrono::milliseconds(20));
-	const nlohmann::json Frame = nlohmann::json::parse(FrameMessage(Rig, Kinematics, State, Arrived + std::chrono::milliseconds(5020)));
+	const nlohmann::json Frame =
+		nlohmann::json::parse(FrameMessage(Rig, Kinematics, State, FFrameEnvelope{}, Arrived + std::chrono::milliseconds(5020)));
 	EXPECT_DOUBLE_EQ(Frame["since_last_ms"].get<double>(), 5000.0);
 	EXPECT_DOUBLE_EQ(Frame["longest_gap_ms"].get<double>(), 5000.0);
-	const nlohmann::json Empty = nlohmann::json::parse(FrameMessage(Rig, Kinematics, FMonitorState{}, Arrived));
+	const nlohmann::json Empty = nlohmann::json::parse(FrameMessage(Rig, Kinematics, FMonitorState{}, FFrameEnvelope{}, Arrived));
 	EXPECT_TRUE(Empty["since_last_ms"].is_null()) << "nothing yet is not a silence";
+}
+
+// A frame tells what every datagram since the frame before spanned, so that a one-datagram
+// spike or a wave faster than the frames is drawn whole: each wire field's and each game
+// input's lowest and highest, how many there were, how many were beyond reach, and the longest
+// wait for one of them. The next frame starts afresh; the count beyond reach goes on.
+TEST(WebView, AFrameCarriesTheEnvelopeOfEveryDatagramSinceTheFrameBefore)
+{
+	const FWebRig Rig{FVelomarRigGeometry(), "", Limits};
+	const FVelomarRigModel Kinematics(Rig.Geometry);
+	const FMonitorState State = StateWithMotion({0, 0, 0, 0, 0, 0});
+	const FFrameEnvelope::FClock::time_point Start{std::chrono::seconds(100)};
+	FFrameEnvelope Envelope;
+	const struct
+	{
+		int Y; // move.X
+		int Z; // move.Z
+		int U; // rotate.Y
+		int MillisecondsSinceStart;
+		bool bReachable;
+	} Datagrams[] = {
+		{0, 0, 0, 0, true}, {-100, 300, 0, 1, true}, {400, -500, -64, 2, true}, {0, 1024, 0, 9, false}, {0, 200, 32, 10, true}};
+	for (const auto& Datagram : Datagrams)
+	{
+		FDecodedDatagram Decoded;
+		Decoded.Kind = EDatagramKind::Motion;
+		Decoded.Axes = {0, Datagram.Y, Datagram.Z, Datagram.U, 0, 0};
+		Envelope.Add(Decoded, Start + std::chrono::milliseconds(Datagram.MillisecondsSinceStart), Datagram.bReachable);
+	}
+	FDecodedDatagram Stop;
+	Stop.Kind = EDatagramKind::Stop;
+	Envelope.Add(Stop, Start + std::chrono::milliseconds(12), std::nullopt);
+
+	const nlohmann::json Frame =
+		nlohmann::json::parse(FrameMessage(Rig, Kinematics, State, Envelope, Start + std::chrono::milliseconds(12)));
+	const nlohmann::json& Span = Frame["since_frame"];
+	EXPECT_EQ(Span["datagrams"], 6) << Span.dump();
+	EXPECT_EQ(Span["motion"], 5);
+	EXPECT_EQ(Span["unreachable"], 1);
+	EXPECT_EQ(Frame["unreachable_count"], 1);
+	EXPECT_DOUBLE_EQ(Span["longest_gap_ms"].get<double>(), 7.0);
+	EXPECT_EQ(Span["axes_min"]["z"], -500);
+	EXPECT_EQ(Span["axes_max"]["z"], 1024);
+	EXPECT_EQ(Span["axes_min"]["y"], -100);
+	EXPECT_EQ(Span["axes_max"]["y"], 400);
+	EXPECT_EQ(Span["axes_min"]["x"], 0);
+	// Worked by hand: a wire count is a 1024th of the limit (move.X 100 mm, move.Z 50 mm,
+	// rotate.Y 12 deg), in the game's order.
+	const std::array<double, 6> Lowest{-100.0 / 1024 * 100, 0, -500.0 / 1024 * 50, 0, -64.0 / 1024 * 12, 0};
+	const std::array<double, 6> Highest{400.0 / 1024 * 100, 0, 50, 0, 32.0 / 1024 * 12, 0};
+	for (std::size_t Input = 0; Input < 6; ++Input)
+	{
+		EXPECT_DOUBLE_EQ(Span["game_min"][Input].get<double>(), Lowest[Input]) << GameInputs[Input].Name;
+		EXPECT_DOUBLE_EQ(Span["game_max"][Input].get<double>(), Highest[Input]) << GameInputs[Input].Name;
+	}
+
+	Envelope.NextFrame();
+	Envelope.Add(Stop, Start + std::chrono::milliseconds(42), std::nullopt);
+	const nlohmann::json Next =
+		nlohmann::json::parse(FrameMessage(Rig, Kinematics, State, Envelope, Start + std::chrono::milliseconds(42)));
+	EXPECT_EQ(Next["since_frame"]["motion"], 0) << Next.dump();
+	EXPECT_TRUE(Next["since_frame"]["axes_min"].is_null() && Next["since_frame"]["game_max"].is_null()) << "no motion, no envelope";
+	EXPECT_EQ(Next["since_frame"]["unreachable"], 0);
+	EXPECT_EQ(Next["unreachable_count"], 1) << "the count goes on from frame to frame";
+	EXPECT_DOUBLE_EQ(Next["since_frame"]["longest_gap_ms"].get<double>(), 30.0) << "the wait is counted from the last frame's datagram";
+
+	const FWebRig Unlimited{FVelomarRigGeometry(), "", std::nullopt};
+	const nlohmann::json Bare = nlohmann::json::parse(FrameMessage(Unlimited, Kinematics, State, Envelope, Start));
+	EXPECT_TRUE(Bare["unreachable_count"].is_null() && Bare["since_frame"]["unreachable"].is_null())
+		<< "without limits nothing is judged reachable";
+	EXPECT_TRUE(Frame["too_fast_count"].is_null()) << "without the rider's limits no speed is judged";
 }

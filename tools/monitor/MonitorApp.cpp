@@ -49,12 +49,25 @@ namespace Velomar
 				}
 			}
 
+			// Every datagram is seen here, so that a frame can tell what all of them since the
+			// frame before spanned.
+			void Add(const FDecodedDatagram& Decoded, FClock::time_point At)
+			{
+				std::optional<bool> Reachable;
+				if (Rig.Limits && Decoded.Kind == EDatagramKind::Motion)
+				{
+					Reachable = LegsFor(Kinematics, ToGamePose(Decoded.Axes, *Rig.Limits)).bReachable;
+				}
+				Envelope.Add(Decoded, At, Reachable);
+			}
+
 			void PublishIfDue(const FMonitorState& State, FClock::time_point Now)
 			{
 				if (Now - LastPublished >= WebFrameInterval)
 				{
 					LastPublished = Now;
-					Server.Publish(FrameMessage(Rig, Kinematics, State, Now));
+					Server.Publish(FrameMessage(Rig, Kinematics, State, Envelope, Now));
+					Envelope.NextFrame();
 				}
 			}
 
@@ -62,6 +75,7 @@ namespace Velomar
 			const FWebRig Rig;
 			const FVelomarRigModel Kinematics;
 			FWebView Server;
+			FFrameEnvelope Envelope;
 			FClock::time_point LastPublished;
 		};
 
@@ -72,11 +86,16 @@ namespace Velomar
 		}
 
 		// Counts one datagram and adds its line and its record row to the batch's output.
-		void Show(const FReceivedDatagram& Datagram, double Seconds, const FMonitorOptions& Options, const std::optional<FVelomarRigModel>& Rig, bool bView,
-			bool bRecord, FMonitorState& State, FOutput& Lines, FOutput& Rows)
+		void Show(const FReceivedDatagram& Datagram, double Seconds, const FMonitorOptions& Options,
+			const std::optional<FVelomarRigModel>& Rig, bool bView, bool bRecord, FMonitorState& State, FBrowserView* Browser,
+			FOutput& Lines, FOutput& Rows)
 		{
 			const FDecodedDatagram Decoded = DecodeDatagram(Datagram.Payload);
 			State.Add(Decoded, Datagram);
+			if (Browser)
+			{
+				Browser->Add(Decoded, Datagram.At);
+			}
 			std::optional<FLegState> Legs;
 			if (Rig && Options.Limits && Decoded.Kind == EDatagramKind::Motion)
 			{
@@ -199,7 +218,8 @@ namespace Velomar
 					{
 						break;
 					}
-					Show(Datagram, std::chrono::duration<double>(Datagram.At - Start).count(), Options, Rig, bView, Record.IsOpen(), State, Lines, Rows);
+					Show(Datagram, std::chrono::duration<double>(Datagram.At - Start).count(), Options, Rig, bView, Record.IsOpen(), State,
+						Browser ? &*Browser : nullptr, Lines, Rows);
 				}
 				Out.write(Lines.data(), static_cast<std::streamsize>(Lines.size()));
 				Record.Stream().write(Rows.data(), static_cast<std::streamsize>(Rows.size()));

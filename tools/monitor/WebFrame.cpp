@@ -39,17 +39,22 @@ namespace Velomar
 			return Components(Limits->Position, Limits->Rotation)[Input];
 		}
 
+		FJson WireFields(const std::array<int, 6>& Axes)
+		{
+			FJson Fields = FJson::object();
+			for (std::size_t Field = 0; Field < AxisLetters.size(); ++Field)
+			{
+				Fields[std::string(1, AxisLetters[Field])] = Axes[Field];
+			}
+			return Fields;
+		}
+
 		// The names --json writes for the same datagram (axes, move_mm, rotate_deg, legs_mm,
 		// reachable), and what only the page draws (within_stroke, platform).
 		FJson Motion(const FWebRig& Rig, const FVelomarRigModel& Kinematics, const FDecodedDatagram& Decoded)
 		{
-			FJson Axes = FJson::object();
-			for (std::size_t Field = 0; Field < AxisLetters.size(); ++Field)
-			{
-				Axes[std::string(1, AxisLetters[Field])] = Decoded.Axes[Field];
-			}
-			FJson Result{{"axes", Axes}, {"move_mm", nullptr}, {"rotate_deg", nullptr}, {"legs_mm", nullptr}, {"reachable", nullptr},
-				{"within_stroke", nullptr}, {"platform", nullptr}};
+			FJson Result{{"axes", WireFields(Decoded.Axes)}, {"move_mm", nullptr}, {"rotate_deg", nullptr}, {"legs_mm", nullptr},
+				{"reachable", nullptr}, {"within_stroke", nullptr}, {"platform", nullptr}};
 			if (!Rig.Limits)
 			{
 				return Result;
@@ -62,6 +67,40 @@ namespace Velomar
 			Result["reachable"] = Legs.bReachable;
 			Result["within_stroke"] = Legs.WithinStroke;
 			Result["platform"] = PlacementJson(PlacementFor(Kinematics, Pose));
+			return Result;
+		}
+
+		// Each wire field's and each game input's lowest and highest since the frame before.
+		// A game input is its wire field scaled, and the scale may be negative, so the game's
+		// bounds are whichever ends the wire's bounds map to.
+		FJson EnvelopeJson(const FWebRig& Rig, const FFrameEnvelope& Envelope)
+		{
+			FJson Result{{"datagrams", Envelope.Datagrams}, {"motion", Envelope.Motion},
+				{"longest_gap_ms", Envelope.LongestGapMilliseconds},
+				{"unreachable", Rig.Limits ? FJson(Envelope.Unreachable) : FJson(nullptr)}, {"axes_min", nullptr}, {"axes_max", nullptr},
+				{"game_min", nullptr}, {"game_max", nullptr}};
+			if (Envelope.Motion == 0)
+			{
+				return Result;
+			}
+			Result["axes_min"] = WireFields(Envelope.Lowest);
+			Result["axes_max"] = WireFields(Envelope.Highest);
+			if (Rig.Limits)
+			{
+				const FGamePose Low = ToGamePose(Envelope.Lowest, *Rig.Limits);
+				const FGamePose High = ToGamePose(Envelope.Highest, *Rig.Limits);
+				const std::array<double, 6> From = Components(Low.Move, Low.Rotate);
+				const std::array<double, 6> To = Components(High.Move, High.Rotate);
+				FJson GameMin = FJson::array();
+				FJson GameMax = FJson::array();
+				for (std::size_t Input = 0; Input < From.size(); ++Input)
+				{
+					GameMin.push_back(std::min(From[Input], To[Input]));
+					GameMax.push_back(std::max(From[Input], To[Input]));
+				}
+				Result["game_min"] = GameMin;
+				Result["game_max"] = GameMax;
+			}
 			return Result;
 		}
 	}
@@ -99,7 +138,8 @@ namespace Velomar
 			.dump();
 	}
 
-	std::string FrameMessage(const FWebRig& Rig, const FVelomarRigModel& Kinematics, const FMonitorState& State, FReceiverStats::FClock::time_point Now)
+	std::string FrameMessage(const FWebRig& Rig, const FVelomarRigModel& Kinematics, const FMonitorState& State,
+		const FFrameEnvelope& Envelope, FReceiverStats::FClock::time_point Now)
 	{
 		const FReceiverStats& Stats = State.Stats;
 		FJson Brake = nullptr;
@@ -112,6 +152,10 @@ namespace Velomar
 			{"motion_count", Stats.MotionCount()},
 			{"brake_count", Stats.BrakeCount()},
 			{"malformed_count", Stats.MalformedCount()},
+			// Counted over every datagram, not only those a frame happened to show.
+			{"unreachable_count", Rig.Limits ? FJson(Envelope.UnreachableTotal) : FJson(nullptr)},
+			{"too_fast_count", State.Speed ? FJson(State.Speed->TooFastCount()) : FJson(nullptr)},
+			{"too_sharp_count", State.Speed ? FJson(State.Speed->TooSharpCount()) : FJson(nullptr)},
 			{"last_malformed", State.LastMalformed ? FJson(*State.LastMalformed) : FJson(nullptr)},
 			{"rate_hz", Stats.RecentRate(Now)},
 			{"jitter_ms", Stats.JitterMilliseconds()},
@@ -121,6 +165,7 @@ namespace Velomar
 			{"sender", State.LastSender},
 			{"brake", Brake},
 			{"motion", State.LastMotion ? Motion(Rig, Kinematics, *State.LastMotion) : FJson(nullptr)},
+			{"since_frame", EnvelopeJson(Rig, Envelope)},
 		}
 			.dump(-1, ' ', false, FJson::error_handler_t::replace);
 	}

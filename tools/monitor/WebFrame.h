@@ -3,6 +3,7 @@
 // so that the page restates neither the wire's axis map nor the rig's kinematics.
 #pragma once
 
+#include "FrameEnvelope.h"
 #include "GameAxes.h"
 #include "MonitorView.h"
 #include "StewartPlatform.h"
@@ -24,6 +25,8 @@ namespace Velomar
 	std::string RigMessage(const FWebRig& Rig, const std::string& Listening);
 
 	// The counts, rate, jitter, longest gap, brake light and last malformed datagram; the last
-	// motion command's wire values and, with the limits, its pose, legs and the platform's placement.
-	std::string FrameMessage(const FWebRig& Rig, const FVelomarRigModel& Kinematics, const FMonitorState& State, FReceiverStats::FClock::time_point Now);
+	// motion command's wire values and, with the limits, its pose, legs and the platform's
+	// placement; and the envelope of every datagram since the frame before.
+	std::string FrameMessage(const FWebRig& Rig, const FVelomarRigModel& Kinematics, const FMonitorState& State,
+		const FFrameEnvelope& Envelope, FReceiverStats::FClock::time_point Now);
 }

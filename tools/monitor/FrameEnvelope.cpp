@@ -1,0 +1,34 @@
+#include "FrameEnvelope.h"
+
+#include <algorithm>
+
+namespace Velomar
+{
+	void FFrameEnvelope::Add(const FDecodedDatagram& Decoded, FClock::time_point At, std::optional<bool> Reachable)
+	{
+		if (LastArrival)
+		{
+			LongestGapMilliseconds = std::max(LongestGapMilliseconds, std::chrono::duration<double, std::milli>(At - *LastArrival).count());
+		}
+		LastArrival = At;
+		++Datagrams;
+		if (Decoded.Kind != EDatagramKind::Motion)
+		{
+			return;
+		}
+		for (std::size_t Field = 0; Field < Decoded.Axes.size(); ++Field)
+		{
+			Lowest[Field] = Motion == 0 ? Decoded.Axes[Field] : std::min(Lowest[Field], Decoded.Axes[Field]);
+			Highest[Field] = Motion == 0 ? Decoded.Axes[Field] : std::max(Highest[Field], Decoded.Axes[Field]);
+		}
+		++Motion;
+		const std::uint64_t Beyond = Reachable == false ? 1 : 0;
+		Unreachable += Beyond;
+		UnreachableTotal += Beyond;
+	}
+
+	void FFrameEnvelope::NextFrame()
+	{
+		*this = FFrameEnvelope{.UnreachableTotal = UnreachableTotal, .LastArrival = LastArrival};
+	}
+}
