@@ -1,11 +1,14 @@
 // The monitor's browser view in Debian's chromium: it loads with nothing from the network,
 // follows what velomar-drive sends, shows the decoded pose and legs, paints a leg beyond its
 // stroke red, lets two browsers watch at once, the monitor stops promptly under them, and
-// the page reconnects to a monitor started again.
+// the page reconnects to a monitor started again. Its charts draw every datagram, its counts
+// reset and pause, it draws nothing when nothing changes, and its camera fits any rig.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdtempSync, writeFileSync, mkdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, writeFileSync, mkdirSync, rmSync, readdirSync, readFileSync } from 'node:fs';
+import dgram from 'node:dgram';
+import { setTimeout as delay } from 'node:timers/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { once } from 'node:events';
@@ -226,5 +229,124 @@ test('the browser view follows velomar-drive, shows legs beyond the stroke red, 
   } finally {
     await browser.close();
     run.monitor.kill('SIGKILL');
+  }
+});
+
+// A motion datagram as the plug-in writes it: each wire field's letter and five characters.
+function motionDatagram(axes) {
+  return ['x', 'y', 'z', 'u', 'v', 'w'].map((letter) => {
+    const value = axes[letter] ?? 0;
+    return letter + (value < 0 ? `-${String(-value).padStart(4, '0')}` : String(value).padStart(5, '0'));
+  }).join('');
+}
+
+// Sends datagrams 1 ms apart in bursts of ten, each burst at its due time, and resolves when
+// all have gone.
+async function sendStream(port, count, axesAt) {
+  const socket = dgram.createSocket('udp4');
+  try {
+    for (let first = 0; first < count; first += 10) {
+      const sent = [];
+      for (let index = first; index < Math.min(first + 10, count); index += 1) {
+        sent.push(new Promise((resolve, reject) => socket.send(motionDatagram(axesAt(index)), port, '127.0.0.1', (error) => (error ? reject(error) : resolve()))));
+      }
+      await Promise.all(sent);
+      await delay(10);
+    }
+  } finally {
+    socket.close();
+  }
+}
+
+// What the browser process and its helpers have spent on the CPU so far, in seconds.
+function browserCpuSeconds() {
+  const parents = new Map();
+  const times = new Map();
+  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /, '').split(' ');
+      parents.set(pid, fields[1]);
+      times.set(pid, (Number(fields[11]) + Number(fields[12])) / 100);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const ours = (pid) => pid !== undefined && pid !== '0' && (pid === String(process.pid) || ours(parents.get(pid)));
+  return [...times].filter(([pid]) => pid !== String(process.pid) && ours(parents.get(pid))).reduce((sum, [, seconds]) => sum + seconds, 0);
+}
+
+test('the charts draw every datagram, the counts reset and pause, an idle page draws nothing, and the camera fits any rig', async (t) => {
+  const work = mkdtempSync(join(tmpdir(), 'velomar-browser-'));
+  t.after(() => rmSync(work, { recursive: true, force: true }));
+  const browser = await chromium.launch({
+    executablePath: CHROMIUM,
+    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
+  });
+  const monitors = [];
+  try {
+    const geometry = join(work, 'rig.json');
+    writeFileSync(geometry, JSON.stringify({ neutral_height_mm: 600, stroke_mm: 150 }));
+    const run = await startMonitor(0, geometry);
+    monitors.push(run.monitor);
+    const { page, errors } = await openView(browser, run.url);
+
+    // Idle, before any datagram: nothing to draw, so nothing is drawn once the page is up.
+    await delay(500);
+    const before = await page.evaluate(() => ({ draws: window.velomarView.draws, renders: window.velomarView.renders }));
+    const cpuBefore = browserCpuSeconds();
+    await delay(2000);
+    const cpuIdle = browserCpuSeconds() - cpuBefore;
+    const after = await page.evaluate(() => ({ draws: window.velomarView.draws, renders: window.velomarView.renders }));
+    assert.deepEqual(after, before, 'an idle page drew nothing in 2 s');
+    t.diagnostic(`idle page under software WebGL: ${((cpuIdle / 2) * 100).toFixed(1)} % of a core (browser and its helpers)`);
+
+    // A 49 Hz heave of ±500 at 1 kHz, with 48 one-datagram poses beyond reach in it: the
+    // chart holds the wave's whole height in each sample, and every pose beyond reach is counted.
+    const spikes = new Set(Array.from({ length: 48 }, (_, index) => 10 + index * 20));
+    await sendStream(run.udpPort, 1000, (index) => (spikes.has(index)
+      ? { z: 1024, v: 1024 }
+      : { z: Math.round(500 * Math.sin((2 * Math.PI * 49 * index) / 1000)) }));
+    await page.waitForFunction(() => window.velomarView.frame?.datagrams === 1000, null, { polling: 50, timeout: 10000 });
+    const wave = await page.evaluate(() => window.velomarView.samples('move.Z'));
+    const spans = wave.map((sample) => sample.high - sample.low).sort((a, b) => a - b);
+    assert.ok(spans[Math.floor(spans.length / 2)] > 900, `half the samples span the wave's height at least: ${JSON.stringify(spans)}`);
+    await page.waitForFunction(() => document.getElementById('unreachable').textContent !== '0', null, { polling: 50 });
+    const judged = run.lines.filter((line) => line.kind === 'motion' && line.reachable === false).length;
+    assert.equal(judged, 48, 'the monitor judged each spike beyond reach');
+    assert.equal(await page.locator('#unreachable').textContent(), '48', 'the page counts every pose beyond reach, shown or not');
+
+    // Reset counts from here; pause freezes what is shown while the counting goes on.
+    await page.click('#reset');
+    assert.match(await page.locator('#counts').textContent(), /^0 \(0 motion/);
+    assert.equal(await page.locator('#unreachable').textContent(), '0');
+    await page.click('#pause');
+    await sendStream(run.udpPort, 5, () => ({ z: 100 }));
+    await page.waitForFunction(() => window.velomarView.frame?.datagrams === 1005, null, { polling: 50, timeout: 10000 });
+    assert.match(await page.locator('#counts').textContent(), /^0 \(/, 'paused: the counts shown stand still');
+    await page.click('#pause');
+    assert.match(await page.locator('#counts').textContent(), /^5 \(5 motion/, 'resumed: five since the reset');
+
+    // Left is left: seen from behind the seat, the L mark is left of the R mark on the screen.
+    for (const [name, rig] of [['a 150 mm rig', { base_radius_mm: 150, platform_radius_mm: 110, neutral_height_mm: 180, stroke_mm: 60 }],
+      ['a 1500 mm rig', { base_radius_mm: 1500, platform_radius_mm: 1200, neutral_height_mm: 1600, stroke_mm: 500 }]]) {
+      const file = join(work, `${rig.base_radius_mm}.json`);
+      writeFileSync(file, JSON.stringify(rig));
+      const sized = await startMonitor(0, file);
+      monitors.push(sized.monitor);
+      const view = await openView(browser, sized.url);
+      await view.page.waitForFunction(() => window.velomarView.screen !== null, null, { polling: 50 });
+      const screen = await view.page.evaluate(() => window.velomarView.screen);
+      for (const edge of ['left', 'right', 'bottom', 'top']) {
+        assert.ok(Math.abs(screen[edge]) <= 1, `${name}: the rig's ${edge} edge is in view: ${JSON.stringify(screen)}`);
+      }
+      assert.ok(screen.right - screen.left > 0.8 || screen.top - screen.bottom > 0.8, `${name} fills the view: ${JSON.stringify(screen)}`);
+      assert.ok(screen.leftMark[0] < screen.rightMark[0], `${name}: L is drawn left of R: ${JSON.stringify(screen)}`);
+      await view.page.screenshot({ path: join(ARTEFACTS, `browser-view-rig-${rig.base_radius_mm}.png`) });
+      assert.deepEqual(view.errors, [], `${name}: the page logged no errors`);
+    }
+    assert.deepEqual(errors, [], 'the page logged no errors');
+  } finally {
+    await browser.close();
+    monitors.forEach((monitor) => monitor.kill('SIGKILL'));
   }
 });

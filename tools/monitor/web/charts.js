@@ -1,9 +1,18 @@
-// Strip charts of the last ten seconds: the wire value on the left scale and, when the
-// monitor knows the game's limits, the game's units on the right.
+// Strip charts of the last ten seconds, one per game input: the wire value on the left scale
+// and, when the monitor knows the game's limits, the game's units on the right, both signed,
+// and the seconds before now along the bottom. A sample is one frame's envelope, the lowest
+// and highest of every datagram since the frame before, so a spike shorter than a frame or a
+// wave faster than the frames is drawn at its true size.
 
 const WINDOW_MS = 10000;
 // Samples further apart than this are not joined: the stream was silent in between.
 const GAP_MS = 250;
+const TICK_MS = 2000;
+// While paused the charts keep taking samples, and what scrolled out of the window is kept
+// for this long, to be seen again on resuming.
+const KEPT_MS = 60000;
+
+const signed = (value) => (value > 0 ? `+${value}` : value < 0 ? `\u2212${-value}` : '0');
 
 export class StripChart {
   constructor(parent, input, fullScale) {
@@ -24,13 +33,27 @@ export class StripChart {
     parent.append(box);
   }
 
-  push(at, wire, game) {
-    this.samples.push({ at, wire });
-    while (this.samples.length > 0 && this.samples[0].at < at - WINDOW_MS) {
+  // The wire's lowest and highest since the last sample.
+  push(at, low, high) {
+    this.samples.push({ at, low, high });
+    while (this.samples.length > 0 && this.samples[0].at < at - KEPT_MS) {
       this.samples.shift();
     }
+  }
+
+  // The latest wire value, and that in the game's units (null without the limits).
+  showLatest(latest, game) {
     const unit = game === null ? '' : ` = ${game.toFixed(2)} ${this.input.unit}`;
-    this.readout.textContent = `${wire > 0 ? '+' : ''}${wire}${unit}`;
+    const text = `${latest > 0 ? '+' : ''}${latest}${unit}`;
+    if (this.readout.textContent !== text) {
+      this.readout.textContent = text;
+    }
+  }
+
+  // Whether a chart drawn at `now` would show a sample: once the last has scrolled out, the
+  // chart stays as it is until the next.
+  shows(now) {
+    return this.samples.length > 0 && this.samples[this.samples.length - 1].at >= now - WINDOW_MS;
   }
 
   draw(now) {
@@ -44,35 +67,69 @@ export class StripChart {
     }
     const context = canvas.getContext('2d');
     context.clearRect(0, 0, width, height);
-    const y = (wire) => height / 2 - (wire / this.fullScale) * (height / 2 - 4 * scale);
+    const bottom = height - 13 * scale; // the time labels below
+    const y = (wire) => bottom / 2 - (wire / this.fullScale) * (bottom / 2 - 6 * scale);
+    const x = (at) => width - ((now - at) / WINDOW_MS) * width;
+    this.drawScales(context, scale, width, height, bottom, y);
+
+    // Each run of samples without a silence between them is one band, from the highest back
+    // along the lowest; where they are equal it is a line.
+    context.strokeStyle = '#4fb3d9';
+    context.fillStyle = 'rgba(79, 179, 217, 0.35)';
+    context.lineWidth = 1.5 * scale;
+    const visible = this.samples.filter((sample) => sample.at >= now - WINDOW_MS - GAP_MS && sample.at <= now);
+    let start = 0;
+    for (let index = 1; index <= visible.length; index += 1) {
+      if (index === visible.length || visible[index].at - visible[index - 1].at > GAP_MS) {
+        const run = visible.slice(start, index);
+        context.beginPath();
+        if (run.length === 1 && run[0].low === run[0].high) {
+          // A lone datagram between silences is a dot, not a line of no length.
+          context.arc(x(run[0].at), y(run[0].low), 2 * scale, 0, 2 * Math.PI);
+          context.fill();
+          context.stroke();
+          start = index;
+          continue;
+        }
+        run.forEach((sample, at) => (at === 0 ? context.moveTo : context.lineTo).call(context, x(sample.at), y(sample.high)));
+        run.reverse().forEach((sample) => context.lineTo(x(sample.at), y(sample.low)));
+        context.closePath();
+        context.fill();
+        context.stroke();
+        start = index;
+      }
+    }
+  }
+
+  drawScales(context, scale, width, height, bottom, y) {
     context.strokeStyle = '#333a41';
     context.lineWidth = scale;
-    for (const line of [-this.fullScale, 0, this.fullScale]) {
+    context.fillStyle = '#8a949e';
+    context.font = `${10 * scale}px system-ui, sans-serif`;
+    const limit = this.input.limit;
+    for (const line of [this.fullScale, 0, -this.fullScale]) {
       context.beginPath();
       context.moveTo(0, y(line));
       context.lineTo(width, y(line));
       context.stroke();
-    }
-    context.fillStyle = '#8a949e';
-    context.font = `${10 * scale}px system-ui, sans-serif`;
-    context.textBaseline = 'top';
-    context.fillText(`+${this.fullScale}`, 3 * scale, 2 * scale);
-    if (this.input.limit !== null) {
-      const label = `+${this.input.limit} ${this.input.unit}`;
-      context.fillText(label, width - context.measureText(label).width - 3 * scale, 2 * scale);
-    }
-    context.strokeStyle = '#4fb3d9';
-    context.lineWidth = 1.5 * scale;
-    context.beginPath();
-    this.samples.forEach((sample, index) => {
-      const x = width - ((now - sample.at) / WINDOW_MS) * width;
-      // No line across a silence: nothing arrived there to draw.
-      if (index === 0 || sample.at - this.samples[index - 1].at > GAP_MS) {
-        context.moveTo(x, y(sample.wire));
-      } else {
-        context.lineTo(x, y(sample.wire));
+      context.textBaseline = line > 0 ? 'top' : line < 0 ? 'bottom' : 'middle';
+      const at = y(line) + (line > 0 ? 2 : line < 0 ? -2 : 0) * scale;
+      context.fillText(signed(line), 3 * scale, at);
+      if (limit !== null) {
+        const label = `${signed((line / this.fullScale) * limit)} ${this.input.unit}`;
+        context.fillText(label, width - context.measureText(label).width - 3 * scale, at);
       }
-    });
-    context.stroke();
+    }
+    context.textBaseline = 'bottom';
+    for (let before = 0; before <= WINDOW_MS; before += TICK_MS) {
+      const tick = width - (before / WINDOW_MS) * width;
+      context.beginPath();
+      context.moveTo(tick, bottom);
+      context.lineTo(tick, bottom - 4 * scale);
+      context.stroke();
+      const label = before === 0 ? 'now' : `${signed(-before / 1000)} s`;
+      const left = Math.min(Math.max(tick - context.measureText(label).width / 2, 0), width - context.measureText(label).width);
+      context.fillText(label, left, height);
+    }
   }
 }

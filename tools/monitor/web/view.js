@@ -1,7 +1,9 @@
 // The rig as velomar-monitor decodes it: the platform on its six legs, the brake light,
 // the arrival numbers and a strip chart per game input. Every position comes from the
-// monitor; this page only draws. window.velomarView exposes what is shown, for tests.
+// monitor; this page only draws, and only when something changed. window.velomarView
+// exposes what is shown, for tests.
 import * as THREE from '/three/three.module.js';
+import { OrbitControls } from '/three/OrbitControls.js';
 import { StripChart } from '/charts.js';
 
 // The legs take the page's own colours for within and beyond the stroke.
@@ -17,15 +19,51 @@ const view = {
   legs: [],
   reachable: null,
   webgl: false,
-  // The motion count of the frame the charts last took a sample from.
-  chartedMotionCount: null,
+  paused: false,
+  // The counts when the user last reset them, and the longest gap since.
+  baseline: null,
+  longestGapMs: 0,
+  // How often the page drew its charts and its 3D view, and where the rig and its left and
+  // right marks were on the screen at the last 3D drawing (-1..1 across and up).
+  draws: 0,
+  renders: 0,
+  screen: null,
 };
 window.velomarView = view;
+// The samples a chart holds, lowest and highest each.
+view.samples = (name) => charts.find((chart) => chart.input.name === name)?.samples.map(({ low, high }) => ({ low, high })) ?? null;
 
 const byId = (id) => document.getElementById(id);
 let scene = null;
 let charts = [];
 let noWebGL = null; // why the 3D view is off, when it is
+let pausedAt = null; // when the charts stopped scrolling
+let drawPending = false;
+let sceneChanged = false;
+
+// One drawing at the next animation frame, however many changes ask for it.
+function requestDraw(withScene = false) {
+  sceneChanged ||= withScene;
+  if (!drawPending) {
+    drawPending = true;
+    requestAnimationFrame(draw);
+  }
+}
+
+// Text, class and visibility are set only when they change: setting even the same value
+// has the page's style worked out and the whole page composited again, which without a GPU
+// costs a tenth of a core at the frames' rate.
+function setText(element, text) {
+  if (element.textContent !== text) {
+    element.textContent = text;
+  }
+}
+
+function setClass(element, name) {
+  if (element.className !== name) {
+    element.className = name;
+  }
+}
 
 function vector(point) {
   return new THREE.Vector3(point[0], point[1], point[2]);
@@ -65,16 +103,18 @@ function buildScene(rig) {
 
   const world = new THREE.Scene();
   world.background = new THREE.Color(0x0d1013);
-  const camera = new THREE.PerspectiveCamera(40, 1, 10, 20000);
+  const reach = Math.max(...rig.base_joints.map((p) => Math.hypot(p[0], p[1])), rig.platform_radius_mm);
+  // Joints, legs and seat are drawn at the size they have on the common rig (500 mm), scaled
+  // with the rig, so a small rig is not all joints and a large one not all wire.
+  const size = reach / 500;
+  const top = rig.neutral_height_mm + rig.stroke_mm / 2 + 340 * size;
+  const camera = new THREE.PerspectiveCamera(40, 1, 1, 10);
   camera.up.set(0, 0, 1); // the rig's frame: X ahead, Y left, Z up, in mm
-  camera.position.set(-1500, -1700, 1300);
-  camera.lookAt(0, 0, rig.neutral_height_mm * 0.6);
   world.add(new THREE.HemisphereLight(0xdde8f0, 0x202428, 2.2));
   const sun = new THREE.DirectionalLight(0xffffff, 1.5);
-  sun.position.set(-800, -1200, 2500);
+  sun.position.set(-800, -1200, 2500).multiplyScalar(size);
   world.add(sun);
 
-  const reach = Math.max(...rig.base_joints.map((p) => Math.hypot(p[0], p[1])));
   const floor = new THREE.Mesh(new THREE.CircleGeometry(reach * 1.15, 48), new THREE.MeshStandardMaterial({ color: 0x2b3136 }));
   world.add(floor);
   const grid = new THREE.PolarGridHelper(reach * 1.15, 12, 4, 48, 0x3a4249, 0x3a4249);
@@ -83,7 +123,11 @@ function buildScene(rig) {
   world.add(grid);
 
   const jointMaterial = new THREE.MeshStandardMaterial({ color: 0x9aa4ad });
-  const jointGeometry = new THREE.SphereGeometry(18, 16, 12);
+  const marks = { left: new THREE.Vector3(0, reach * 1.35, 0), right: new THREE.Vector3(0, -reach * 1.35, 0) };
+  world.add(sideMark('L', marks.left, reach * 0.22));
+  world.add(sideMark('R', marks.right, reach * 0.22));
+
+  const jointGeometry = new THREE.SphereGeometry(18 * size, 16, 12);
   const baseJoints = rig.base_joints.map(vector);
   for (const joint of baseJoints) {
     const ball = new THREE.Mesh(jointGeometry, jointMaterial);
@@ -91,7 +135,7 @@ function buildScene(rig) {
     world.add(ball);
   }
 
-  const legGeometry = new THREE.CylinderGeometry(14, 14, 1, 16);
+  const legGeometry = new THREE.CylinderGeometry(14 * size, 14 * size, 1, 16);
   const legs = baseJoints.map(() => {
     const mesh = new THREE.Mesh(legGeometry, new THREE.MeshStandardMaterial({ color: LEG_OK.clone() }));
     world.add(mesh);
@@ -110,9 +154,21 @@ function buildScene(rig) {
   const back = new THREE.Mesh(new THREE.BoxGeometry(50, 240, 300), new THREE.MeshStandardMaterial({ color: 0x39424a }));
   back.position.set(-120, 0, 200);
   seat.add(cushion, back);
-  seat.add(new THREE.ArrowHelper(new THREE.Vector3(1, 0, 0), new THREE.Vector3(0, 0, 12), rig.platform_radius_mm * 1.2, 0xf0c040, 60, 40));
-  seat.matrixAutoUpdate = false;
-  world.add(seat);
+  seat.add(new THREE.ArrowHelper(new THREE.Vector3(1, 0, 0), new THREE.Vector3(0, 0, 12), 480, 0xf0c040, 60, 40));
+  seat.scale.setScalar(size);
+  const seatHolder = new THREE.Group();
+  seatHolder.add(seat);
+  seatHolder.matrixAutoUpdate = false;
+  world.add(seatHolder);
+
+  const controls = new OrbitControls(camera, renderer.domElement);
+  // Fitted again to the view's shape on a resize, until the user turns or zooms it.
+  let fitted = true;
+  controls.addEventListener('start', () => { fitted = false; });
+  controls.addEventListener('change', () => requestDraw(true));
+  // Points whose place on the screen says the whole rig is in view, and which side is which.
+  const extent = [...rig.base_joints, ...rig.neutral_placement.joints].map(vector);
+  extent.push(new THREE.Vector3(0, 0, top));
 
   const resize = () => {
     const width = holder.clientWidth;
@@ -122,9 +178,72 @@ function buildScene(rig) {
     renderer.domElement.style.height = `${height}px`;
     camera.aspect = width / Math.max(height, 1);
     camera.updateProjectionMatrix();
+    if (fitted) {
+      fitCamera(camera, controls, [...extent, marks.left, marks.right], top);
+    }
+    requestDraw(true);
   };
   resize();
-  return { renderer, world, camera, baseJoints, legs, plate, seat, resize };
+  return { renderer, world, camera, controls, baseJoints, legs, plate, seat: seatHolder, extent, marks, resize };
+}
+
+// Seen from behind and to the right of the seat, from just far enough for the whole rig and
+// its marks to fill the view at its shape, whatever the rig's size. Perspective makes the
+// near parts larger, so the distance is corrected from where the points actually fall.
+function fitCamera(camera, controls, extent, top) {
+  controls.target.set(0, 0, top * 0.4);
+  const direction = new THREE.Vector3(-1500, -1700, 1100).normalize();
+  let distance = top * 4;
+  for (let pass = 0; pass < 6; pass += 1) {
+    camera.position.copy(controls.target).addScaledVector(direction, distance);
+    camera.near = distance / 50;
+    camera.far = distance * 20;
+    camera.lookAt(controls.target);
+    camera.updateProjectionMatrix();
+    camera.updateMatrixWorld();
+    const widest = Math.max(...extent.map((point) => {
+      const projected = point.clone().project(camera);
+      return Math.max(Math.abs(projected.x), Math.abs(projected.y));
+    }));
+    distance *= widest / 0.9;
+  }
+  controls.minDistance = distance / 8;
+  controls.maxDistance = distance * 6;
+  controls.update();
+}
+
+// A letter lying on the floor beside the rig, always facing the viewer.
+function sideMark(letter, at, height) {
+  const canvas = document.createElement('canvas');
+  canvas.width = 64;
+  canvas.height = 64;
+  const context = canvas.getContext('2d');
+  context.fillStyle = '#f0c040';
+  context.font = 'bold 52px system-ui, sans-serif';
+  context.textAlign = 'center';
+  context.textBaseline = 'middle';
+  context.fillText(letter, 32, 34);
+  const sprite = new THREE.Sprite(new THREE.SpriteMaterial({ map: new THREE.CanvasTexture(canvas) }));
+  sprite.position.copy(at);
+  sprite.scale.set(height, height, 1);
+  return sprite;
+}
+
+// Where the rig and the side marks fell on the screen, for tests to check the view.
+function measureScreen() {
+  const onScreen = (point) => {
+    const projected = point.clone().project(scene.camera);
+    return [projected.x, projected.y];
+  };
+  const points = scene.extent.map(onScreen);
+  view.screen = {
+    left: Math.min(...points.map((p) => p[0])),
+    right: Math.max(...points.map((p) => p[0])),
+    bottom: Math.min(...points.map((p) => p[1])),
+    top: Math.max(...points.map((p) => p[1])),
+    leftMark: onScreen(scene.marks.left),
+    rightMark: onScreen(scene.marks.right),
+  };
 }
 
 function placePlatform(placement) {
@@ -140,12 +259,23 @@ function placePlatform(placement) {
   placement.joints.forEach((joint, index) => placeLeg(scene.legs[index], scene.baseJoints[index], vector(joint)));
   const [ahead, left, up] = placement.axes.map(vector);
   scene.seat.matrix.makeBasis(ahead, left, up).setPosition(vector(placement.centre));
+  requestDraw(true);
+}
+
+let lastPlacement = null;
+// The platform moved, or its legs changed colour: only then is the 3D view drawn again.
+function showPose(rig, motion) {
+  const placement = JSON.stringify([motion.platform, motion.within_stroke]);
+  if (placement !== lastPlacement) {
+    lastPlacement = placement;
+    placePlatform(motion.platform);
+  }
+  showLegs(rig, motion);
 }
 
 function showLegs(rig, motion) {
   const legs = motion.legs_mm;
   const table = byId('legs');
-  table.replaceChildren();
   view.legs = [];
   for (let leg = 0; leg < 6; leg += 1) {
     const within = legs === null ? true : motion.within_stroke[leg];
@@ -154,11 +284,12 @@ function showLegs(rig, motion) {
       scene.legs[leg].material.color.copy(within ? LEG_OK : LEG_BEYOND);
     }
     const change = length - rig.neutral_lengths_mm[leg];
-    const row = table.insertRow();
-    row.className = within ? 'leg-ok' : 'leg-beyond';
-    row.insertCell().textContent = `leg ${leg + 1}`;
-    row.insertCell().textContent = `${length.toFixed(1)} mm`;
-    row.insertCell().textContent = `${change >= 0 ? '+' : ''}${change.toFixed(1)}${within ? '' : ' beyond the stroke'}`;
+    const row = table.rows[leg] ?? table.insertRow();
+    setClass(row, within ? 'leg-ok' : 'leg-beyond');
+    const cells = row.cells.length === 3 ? [...row.cells] : [row.insertCell(), row.insertCell(), row.insertCell()];
+    setText(cells[0], `leg ${leg + 1}`);
+    setText(cells[1], `${length.toFixed(1)} mm`);
+    setText(cells[2], `${change >= 0 ? '+' : ''}${change.toFixed(1)}${within ? '' : ' beyond the stroke'}`);
     view.legs.push({
       mm: length,
       withinStroke: within,
@@ -166,9 +297,17 @@ function showLegs(rig, motion) {
     });
   }
   view.reachable = motion.reachable;
+}
+
+// The pose shown, and any beyond reach among the datagrams since the frame before: a pose
+// that came and went between two frames is still told.
+function showReach(reachable, passedBeyond) {
   const reach = byId('reach');
-  reach.className = motion.reachable === false ? 'reach unreachable' : 'reach';
-  reach.textContent = motion.reachable === null ? '' : motion.reachable ? 'reachable' : 'UNREACHABLE: a leg is beyond its stroke';
+  const beyond = reachable === false || passedBeyond > 0;
+  setClass(reach, beyond ? 'reach unreachable' : 'reach');
+  setText(reach, reachable === null ? ''
+    : reachable === false ? 'UNREACHABLE: a leg is beyond its stroke'
+      : beyond ? `reachable; UNREACHABLE a moment ago (${passedBeyond} since the last frame)` : 'reachable');
 }
 
 function showRig(rig) {
@@ -187,42 +326,102 @@ function showRig(rig) {
   const holder = byId('charts');
   holder.replaceChildren();
   charts = rig.inputs.map((input) => new StripChart(holder, input, rig.full_scale));
+  lastPlacement = null;
+  byId('legs').replaceChildren();
   placePlatform(rig.neutral_placement);
   showLegs(rig, { legs_mm: null, within_stroke: null, reachable: null });
+  showReach(null, 0);
+  requestDraw(true);
+}
+
+const COUNTS = ['datagrams', 'motion_count', 'brake_count', 'malformed_count', 'unreachable_count', 'too_fast_count', 'too_sharp_count'];
+
+// A count since the user last reset them; null stays null (not counted by this monitor).
+function since(frame, name) {
+  const value = frame[name];
+  return value === null || view.baseline === null ? value : value - view.baseline[name];
 }
 
 function showFrame(frame) {
   view.frames += 1;
   view.frame = frame;
+  const span = frame.since_frame;
+  view.longestGapMs = Math.max(view.longestGapMs, span.longest_gap_ms, frame.since_last_ms ?? 0);
+  const motion = frame.motion;
+  const now = performance.now();
+  // Only a frame with motion commands behind it adds a sample: silence is drawn as silence.
+  if (motion !== null && view.rig !== null && span.motion > 0) {
+    charts.forEach((chart, input) => {
+      const field = view.rig.inputs[input].wire_field;
+      chart.push(now, span.axes_min[field], span.axes_max[field]);
+    });
+  }
+  if (!view.paused) {
+    display(frame, now);
+  }
+}
+
+function display(frame, now) {
+  showNumbers(frame);
+  const motion = frame.motion;
+  if (motion !== null && view.rig !== null) {
+    // The game inputs in the rig's order: move X, Y, Z, then rotate X, Y, Z.
+    const game = motion.move_mm === null ? null : motion.move_mm.concat(motion.rotate_deg);
+    charts.forEach((chart, input) => chart.showLatest(motion.axes[view.rig.inputs[input].wire_field], game === null ? null : game[input]));
+    showPose(view.rig, motion);
+    showReach(motion.reachable, frame.since_frame.unreachable ?? 0);
+  }
+  if (charts.some((chart) => chart.shows(now))) {
+    requestDraw();
+  }
+}
+
+function showNumbers(frame) {
   // A second without a datagram: the numbers below are old, and the page says so.
   const stale = frame.since_last_ms !== null && frame.since_last_ms > 1000;
-  byId('rate').textContent = stale ? `stale: last datagram ${(frame.since_last_ms / 1000).toFixed(1)} s ago` : `${frame.rate_hz.toFixed(1)} Hz`;
-  byId('jitter').textContent = `${frame.jitter_ms.toFixed(2)} ms`;
-  byId('gap').textContent = `${frame.longest_gap_ms.toFixed(1)} ms`;
-  byId('counts').textContent = `${frame.datagrams} (${frame.motion_count} motion, ${frame.brake_count} stop/run)`;
-  byId('sender').textContent = frame.sender || '–';
-  byId('malformed').textContent = `${frame.malformed_count}`;
-  byId('last-malformed').textContent = frame.last_malformed === null ? '' : `last: ${frame.last_malformed}`;
+  setText(byId('rate'), stale ? `stale: last datagram ${(frame.since_last_ms / 1000).toFixed(1)} s ago` : `${frame.rate_hz.toFixed(1)} Hz`);
+  setText(byId('jitter'), `${frame.jitter_ms.toFixed(2)} ms`);
+  setText(byId('gap'), `${(view.baseline === null ? frame.longest_gap_ms : view.longestGapMs).toFixed(1)} ms`);
+  setText(byId('counts'), `${since(frame, 'datagrams')} (${since(frame, 'motion_count')} motion, ${since(frame, 'brake_count')} stop/run)`);
+  setText(byId('sender'), frame.sender || '–');
+  const malformed = since(frame, 'malformed_count');
+  setText(byId('malformed'), `${malformed}`);
+  setText(byId('last-malformed'), frame.last_malformed === null || malformed === 0 ? '' : `last: ${frame.last_malformed}`);
+  const unreachable = since(frame, 'unreachable_count');
+  setText(byId('unreachable'), unreachable === null ? '– (needs --limits)' : `${unreachable}`);
+  const judged = frame.too_fast_count !== null;
+  if (byId('speed-row').hidden === judged) {
+    byId('speed-row').hidden = !judged;
+  }
+  if (judged) {
+    setText(byId('speed'), `${since(frame, 'too_fast_count')} too fast, ${since(frame, 'too_sharp_count')} too sharp`);
+  }
   const brake = byId('brake');
-  brake.className = `brake ${frame.brake ?? 'unknown'}`;
-  brake.textContent = frame.brake === null ? 'brake light: no stop/run yet' : frame.brake === 'stop' ? 'brake light ON (stop)' : 'brake light off (run)';
-  const motion = frame.motion;
-  if (motion === null || view.rig === null) {
+  setClass(brake, `brake ${frame.brake ?? 'unknown'}`);
+  setText(brake, frame.brake === null ? 'brake light: no stop/run yet' : frame.brake === 'stop' ? 'brake light ON (stop)' : 'brake light off (run)');
+}
+
+// Pausing freezes what is shown, the charts where they stand; the counting and the charts'
+// samples go on, and resuming shows where things are now.
+function togglePause() {
+  view.paused = !view.paused;
+  pausedAt = view.paused ? performance.now() : null;
+  setText(byId('pause'), view.paused ? 'resume' : 'pause');
+  byId('pause').setAttribute('aria-pressed', String(view.paused));
+  if (!view.paused && view.frame !== null) {
+    display(view.frame, performance.now());
+  }
+  requestDraw();
+}
+
+// The counts and the longest gap start again from here, on this page only.
+function resetCounts() {
+  if (view.frame === null) {
     return;
   }
-  // A frame with no new motion command adds no sample: silence is drawn as silence.
-  if (frame.motion_count === view.chartedMotionCount) {
-    placePlatform(motion.platform);
-    showLegs(view.rig, motion);
-    return;
-  }
-  view.chartedMotionCount = frame.motion_count;
-  const now = performance.now();
-  // The game inputs in the rig's order: move X, Y, Z, then rotate X, Y, Z.
-  const game = motion.move_mm === null ? null : motion.move_mm.concat(motion.rotate_deg);
-  charts.forEach((chart, input) => chart.push(now, motion.axes[view.rig.inputs[input].wire_field], game === null ? null : game[input]));
-  placePlatform(motion.platform);
-  showLegs(view.rig, motion);
+  view.baseline = Object.fromEntries(COUNTS.map((name) => [name, view.frame[name]]));
+  view.longestGapMs = 0;
+  showNumbers(view.frame);
 }
 
 function connect() {
@@ -242,15 +441,23 @@ function connect() {
   events.addEventListener('frame', (event) => showFrame(JSON.parse(event.data)));
 }
 
-function animate() {
-  const now = performance.now();
+function draw() {
+  drawPending = false;
+  const now = pausedAt ?? performance.now();
   charts.forEach((chart) => chart.draw(now));
-  if (scene !== null) {
+  view.draws += 1;
+  if (scene !== null && sceneChanged) {
+    sceneChanged = false;
     scene.renderer.render(scene.world, scene.camera);
+    view.renders += 1;
+    measureScreen();
   }
-  requestAnimationFrame(animate);
 }
 
-window.addEventListener('resize', () => scene?.resize());
+window.addEventListener('resize', () => {
+  scene?.resize();
+  requestDraw(true);
+});
+byId('pause').addEventListener('click', togglePause);
+byId('reset').addEventListener('click', resetCounts);
 connect();
-requestAnimationFrame(animate);
