@@ -291,7 +291,8 @@ test('the charts draw every datagram, the counts reset and pause, an idle page d
     const { page, errors } = await openView(browser, run.url);
 
     // Idle, before any datagram: nothing to draw, so nothing is drawn once the page is up.
-    await delay(500);
+    await page.waitForFunction(() => window.velomarView.renders > 0, null, { polling: 50 });
+    await delay(300);
     const before = await page.evaluate(() => ({ draws: window.velomarView.draws, renders: window.velomarView.renders }));
     const cpuBefore = browserCpuSeconds();
     await delay(2000);
