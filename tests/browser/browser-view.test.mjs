@@ -291,15 +291,17 @@ test('the charts draw every datagram, the counts reset and pause, an idle page d
     const { page, errors } = await openView(browser, run.url);
 
     // Idle, before any datagram: nothing to draw, so nothing is drawn once the page is up.
+    // The CPU is measured once the page has settled (its first seconds compile shaders).
     await page.waitForFunction(() => window.velomarView.renders > 0, null, { polling: 50 });
     await delay(300);
     const before = await page.evaluate(() => ({ draws: window.velomarView.draws, renders: window.velomarView.renders }));
-    const cpuBefore = browserCpuSeconds();
     await delay(2000);
+    const cpuBefore = browserCpuSeconds();
+    await delay(3000);
     const cpuIdle = browserCpuSeconds() - cpuBefore;
     const after = await page.evaluate(() => ({ draws: window.velomarView.draws, renders: window.velomarView.renders }));
-    assert.deepEqual(after, before, 'an idle page drew nothing in 2 s');
-    t.diagnostic(`idle page under software WebGL: ${((cpuIdle / 2) * 100).toFixed(1)} % of a core (browser and its helpers)`);
+    assert.deepEqual(after, before, 'an idle page drew nothing in 5 s');
+    t.diagnostic(`idle page under software WebGL: ${((cpuIdle / 3) * 100).toFixed(1)} % of a core (browser and its helpers)`);
 
     // A 49 Hz heave of ±500 at 1 kHz, with 48 one-datagram poses beyond reach in it: the
     // chart holds the wave's whole height in each sample, and every pose beyond reach is counted.
@@ -349,5 +351,87 @@ test('the charts draw every datagram, the counts reset and pause, an idle page d
   } finally {
     await browser.close();
     monitors.forEach((monitor) => monitor.kill('SIGKILL'));
+  }
+});
+
+// The dry run's picture, parsed as the browser parses it: one panel per recording input and
+// per channel to the rig, each series drawn where its values put it (checked against the
+// dry run's own rows), the limits at the limits, the guard's holding back shaded where it
+// acted, and the HTML page asking for nothing beyond itself.
+test('a dry run pictures the recording, the cue and the guard, to SVG and to a page of its own', async (t) => {
+  const work = mkdtempSync(join(tmpdir(), 'velomar-plot-'));
+  t.after(() => rmSync(work, { recursive: true, force: true }));
+  const recording = join(env('VELOMAR_RECORDINGS'), 'braking-stop.csv');
+  const rows = join(work, 'poses.csv');
+  const pictures = { svg: join(work, 'plot.svg'), html: join(work, 'plot.html') };
+  for (const picture of Object.values(pictures)) {
+    const child = spawn(DRIVE, ['cue', recording, '--limits', '100,80,50,10,12,20', '--rate', '100', '--dry-run', rows, '--plot', picture]);
+    let output = '';
+    child.stdout.on('data', (chunk) => { output += chunk; });
+    child.stderr.on('data', (chunk) => { output += chunk; });
+    const [code] = await once(child, 'exit');
+    assert.equal(code, 0, output);
+    assert.match(output, /pictured in/, output);
+  }
+  const csv = readFileSync(rows, 'utf8').trim().split('\n').slice(1).map((line) => line.split(',').map(Number));
+  const column = (index) => csv.map((row) => row[index]);
+
+  const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--no-sandbox'] });
+  try {
+    const page = await browser.newPage();
+    const panels = await page.evaluate((text) => {
+      const svg = new DOMParser().parseFromString(text, 'image/svg+xml');
+      if (svg.querySelector('parsererror')) {
+        return svg.querySelector('parsererror').textContent;
+      }
+      // Each series' values, read back from where its points are drawn.
+      return [...svg.querySelectorAll('g.panel')].map((panel) => {
+        const [low, high, top, bottom] = ['low', 'high', 'top', 'bottom'].map((name) => Number(panel.dataset[name]));
+        const value = (y) => low + ((bottom - y) / (bottom - top)) * (high - low);
+        const series = (name) => {
+          const shape = panel.querySelector(`polygon.${name}`);
+          return shape === null ? null : shape.getAttribute('points').trim().split(' ').map((point) => value(Number(point.split(',')[1])));
+        };
+        return {
+          channel: panel.dataset.channel,
+          pixel: (high - low) / (bottom - top),
+          sent: series('sent'),
+          input: series('input'),
+          limits: [...panel.querySelectorAll('line.limit')].map((line) => [Number(line.dataset.value), value(Number(line.getAttribute('y1')))]),
+          held: panel.querySelectorAll('rect.held').length,
+        };
+      });
+    }, readFileSync(pictures.svg, 'utf8'));
+    assert.ok(Array.isArray(panels), `the SVG parses: ${panels}`);
+    assert.deepEqual(panels.map((panel) => panel.channel), ['force forward', 'force right', 'force up', 'roll rate', 'pitch rate', 'yaw rate',
+      'move.X', 'move.Y', 'move.Z', 'rotate.X', 'rotate.Y', 'rotate.Z']);
+    const limits = [100, 80, 50, 10, 12, 20];
+    panels.slice(6).forEach((panel, channel) => {
+      const sent = column(1 + channel);
+      assert.ok(Math.abs(Math.max(...panel.sent) - Math.max(...sent)) <= panel.pixel, `${panel.channel}: highest sent where the rows put it`);
+      assert.ok(Math.abs(Math.min(...panel.sent) - Math.min(...sent)) <= panel.pixel, `${panel.channel}: lowest sent where the rows put it`);
+      assert.deepEqual(panel.limits.map(([limit]) => limit), [limits[channel], -limits[channel]], `${panel.channel}: its limits`);
+      panel.limits.forEach(([limit, drawn]) => assert.ok(Math.abs(drawn - limit) < 0.05 * panel.pixel + 1e-9, `${panel.channel}: limit ${limit} drawn at ${drawn}`));
+    });
+    // Braking: the force forward falls to -6 m/s^2 and back; the cue asks move.X beyond its
+    // 100 mm, so the guard holds it there, and nothing moves sideways.
+    const forward = panels[0];
+    assert.ok(Math.abs(Math.min(...forward.input) + 6) < 0.1 + forward.pixel, `force forward reaches -6: ${Math.min(...forward.input)}`);
+    assert.ok(panels[6].held > 0, 'move.X: the guard held the cue back');
+    assert.equal(panels[7].held, 0, 'move.Y: nothing to hold back');
+    assert.ok(Math.max(...panels[6].sent) <= 100 + panels[6].pixel, 'move.X is drawn within its limit');
+
+    // The page: the same picture, with nothing fetched from anywhere.
+    const requests = [];
+    page.on('request', (request) => requests.push(request.url()));
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    await page.goto(`file://${pictures.html}`);
+    assert.equal(await page.locator('svg g.panel').count(), 12);
+    assert.deepEqual(requests, [`file://${pictures.html}`], 'the page asks for nothing but itself');
+    assert.deepEqual(errors, []);
+    await page.screenshot({ path: join(ARTEFACTS, 'cue-plot.png'), fullPage: true });
+  } finally {
+    await browser.close();
   }
 });

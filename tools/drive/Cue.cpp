@@ -1,6 +1,7 @@
 #include "Cue.h"
 
 #include "AxisCommand.h"
+#include "CuePlot.h"
 #include "ExitCodes.h"
 #include "UDPSender.h"
 #include "UdpReceiver.h"
@@ -11,6 +12,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <thread>
@@ -49,6 +51,12 @@ namespace Velomar
 			return Preset != nullptr ? Preset->Make() : UVelomarMotion::ModerateCueing();
 		}
 
+		struct FCueStep
+		{
+			FPose Asked; // by the cue
+			FPose Sent;	 // by the guard
+		};
+
 		// The recording through the cue and the guard, one tick at a time, as a game's Tick would.
 		class FCueChain
 		{
@@ -60,15 +68,13 @@ namespace Velomar
 				Guard.Engage();
 			}
 
-			FPose Step(const FMotionSample& Vehicle, double Seconds)
+			FCueStep Step(const FMotionSample& Vehicle, double Seconds)
 			{
-				FVector Move;
-				FVector Rotate;
+				FCueStep Result;
 				Cue.Step(FVector(Vehicle.Move.X, Vehicle.Move.Y, Vehicle.Move.Z), FVector(Vehicle.Rotate.X, Vehicle.Rotate.Y, Vehicle.Rotate.Z), Seconds,
-					Move, Rotate);
-				FPose Safe;
-				Guard.Step(Move, Rotate, Seconds, Safe.Move, Safe.Rotate);
-				return Safe;
+					Result.Asked.Move, Result.Asked.Rotate);
+				Guard.Step(Result.Asked.Move, Result.Asked.Rotate, Seconds, Result.Sent.Move, Result.Sent.Rotate);
+				return Result;
 			}
 
 			void Park() { Guard.Park(); }
@@ -92,6 +98,18 @@ namespace Velomar
 				Rig->TightestMargin(Pose.Move, Pose.Rotate) >= 0.0 ? 1 : 0);
 		}
 
+		bool WritePlot(const FCuePlot& Plot, const std::string& Path, std::ostream& Err)
+		{
+			std::ofstream File(Path, std::ios::trunc);
+			File << (PlotFormatFor(Path) == EPlotFormat::Html ? Plot.Html() : Plot.Svg());
+			File.flush();
+			if (!File)
+			{
+				Err << "velomar-drive: writing " << Printable(Path) << " failed: check the folder exists, is writable and has room\n";
+			}
+			return static_cast<bool>(File);
+		}
+
 		int DryRun(const FProfile& Recording, const FCueOptions& Options, const FSenderOptions& Sender, double RateHz, std::ostream& Out,
 			std::ostream& Err, const std::atomic<bool>& Stop)
 		{
@@ -101,6 +119,12 @@ namespace Velomar
 				 << (Rig ? ",leg1_mm,leg2_mm,leg3_mm,leg4_mm,leg5_mm,leg6_mm,reachable" : "") << "\n";
 			FCueChain Chain(Options.Preset, Sender);
 			const double Tick = 1.0 / RateHz;
+			std::optional<FCuePlot> Plot;
+			if (Options.PlotPath)
+			{
+				Plot.emplace(Recording.Duration(), Tick, Sender.Limits,
+					fmt::format("velomar-drive cue {}: preset {}, {} Hz", std::filesystem::path(Options.Recording).filename().string(), Options.Preset, RateHz));
+			}
 			std::uint64_t Rows = 0;
 			bool bParking = false;
 			bool bStopped = false;
@@ -112,7 +136,13 @@ namespace Velomar
 					Chain.Park();
 					bParking = true;
 				}
-				const FPose Pose = Chain.Step(Recording.Sample(Seconds), Step == 0 ? 0.0 : Tick);
+				const FMotionSample Vehicle = Recording.Sample(Seconds);
+				const FCueStep Poses = Chain.Step(Vehicle, Step == 0 ? 0.0 : Tick);
+				const FPose& Pose = Poses.Sent;
+				if (Plot)
+				{
+					Plot->Add(Seconds, Vehicle, Poses.Asked, Pose);
+				}
 				File << fmt::format("{:.4f},{:.3f},{:.3f},{:.3f},{:.3f},{:.3f},{:.3f}", Seconds, Pose.Move.X, Pose.Move.Y, Pose.Move.Z, Pose.Rotate.X,
 					Pose.Rotate.Y, Pose.Rotate.Z)
 					 << LegColumns(Rig, Pose) << "\n";
@@ -124,7 +154,12 @@ namespace Velomar
 				Err << "velomar-drive: writing " << Printable(*Options.DryRunPath) << " failed: check the folder exists, is writable and has room\n";
 				return ExitCode::WorkFailed;
 			}
-			Out << "dry run: " << Rows << " poses at " << RateHz << " Hz written to " << Printable(*Options.DryRunPath) << "; nothing was sent"
+			if (Plot && !WritePlot(*Plot, *Options.PlotPath, Err))
+			{
+				return ExitCode::WorkFailed;
+			}
+			Out << "dry run: " << Rows << " poses at " << RateHz << " Hz written to " << Printable(*Options.DryRunPath)
+				<< (Plot ? " and pictured in " + Printable(*Options.PlotPath) : std::string()) << "; nothing was sent"
 				<< (bStopped ? " (stopped by a signal before the end)" : "") << "\n";
 			return bStopped ? ExitCode::Interrupted : ExitCode::Done;
 		}
@@ -165,7 +200,7 @@ namespace Velomar
 				Chain.Park();
 				bParking = true;
 			}
-			const FPose Pose = Chain.Step(Recording.Sample(Seconds), Seconds - Previous);
+			const FPose Pose = Chain.Step(Recording.Sample(Seconds), Seconds - Previous).Sent;
 			Previous = Seconds;
 			Failed += UAxisCommand::SendMotion(Pose.Move, Pose.Rotate) ? 0 : 1;
 			if (bParking && Chain.IsParked())

@@ -4,22 +4,41 @@
 
 #include "MotionRun.h"
 
+#include <array>
 #include <atomic>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace Velomar
 {
 	// A recording's rows: time (s), specific force forward, right, up (m/s^2, 9.80665 up at
 	// rest), roll, pitch, yaw rates (deg/s, as FRotator turns).
 	inline constexpr const char* RecordingColumns = "time, force forward, right, up, roll rate, pitch rate, yaw rate";
+	struct FRecordingInput
+	{
+		std::string_view Name;
+		std::string_view Unit;
+	};
+	// The same columns after time, each named alone, as a plot labels them.
+	inline constexpr std::array<FRecordingInput, 6> RecordingInputs{{
+		{"force forward", "m/s²"},
+		{"force right", "m/s²"},
+		{"force up", "m/s²"},
+		{"roll rate", "deg/s"},
+		{"pitch rate", "deg/s"},
+		{"yaw rate", "deg/s"},
+	}};
 
 	struct FCueOptions
 	{
 		std::string Preset = "moderate";
 		// Set: write the poses here instead of sending.
 		std::optional<std::string> DryRunPath;
+		// Set, with a dry run: also a picture of it here (.svg or .html), titled with Recording.
+		std::optional<std::string> PlotPath;
+		std::string Recording;
 	};
 
 	bool IsCueingPreset(const std::string& Name);

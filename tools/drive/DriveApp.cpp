@@ -3,6 +3,7 @@
 #include "BlueprintFunctions.h"
 #include "Broadcast.h"
 #include "Cue.h"
+#include "CuePlot.h"
 #include "CommandLineChecks.h"
 #include "Demo.h"
 #include "DriveSession.h"
@@ -233,11 +234,19 @@ namespace Velomar
 		CueCommand->add_option("FILE", RecordingPath, std::string("the recording ('-' reads standard input): ") + RecordingColumns)->required();
 		CueCommand->add_option("--preset", Cueing.Preset, "gentle, moderate or aggressive")->capture_default_str()->check(
 			[](const std::string& Name) { return IsCueingPreset(Name) ? std::string() : "the preset is gentle, moderate or aggressive"; });
-		CueCommand->add_option("--dry-run", Cueing.DryRunPath, "write the poses to this CSV file instead of sending");
+		CLI::Option* const DryRun = CueCommand->add_option("--dry-run", Cueing.DryRunPath, "write the poses to this CSV file instead of sending");
+		CueCommand
+			->add_option("--plot", Cueing.PlotPath,
+				"with --dry-run: also draw the recording, what the cue asked and what the guard sent, with the limits, to FILE.svg or FILE.html")
+			->needs(DryRun)
+			->check([](const std::string& Path) {
+				return PlotFormatFor(Path) ? std::string() : "the plot is written as SVG or HTML: name it FILE.svg or FILE.html";
+			});
 		CueCommand->callback([&] {
 			const FDriveSession Session(Err, bErrIsTerminal);
 			const FSenderOptions Sender = ToSenderOptions(CueSender);
 			const FProfile Recording = FProfile::Load(RecordingPath, RecordingColumns, "the recording");
+			Cueing.Recording = RecordingPath;
 			// Locked after loading: a recording larger than the memlock limit must not fail to load.
 			if (!Cueing.DryRunPath)
 			{

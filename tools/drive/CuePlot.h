@@ -1,0 +1,61 @@
+// A dry run's picture: the recording's six inputs over time beside the six channels the cue
+// asked of the rig and the guard sent, with the limits and where the guard held the ask back.
+// People tune cueing by looking. Each channel is kept as its lowest and highest per slice of
+// time, about a pixel's worth, so that a long recording costs no more memory than a short one
+// and a spike shorter than a slice is still drawn.
+#pragma once
+
+#include "GameAxes.h"
+#include "Motion.h"
+#include "MotionRun.h"
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Velomar
+{
+	enum class EPlotFormat
+	{
+		Svg,
+		Html,
+	};
+
+	// What a file's name asks for: FILE.svg or FILE.html; nothing for any other name.
+	std::optional<EPlotFormat> PlotFormatFor(const std::string& Path);
+
+	class FCuePlot
+	{
+	public:
+		// ExpectedSeconds: how long the recording plays (the park after it adds some slices);
+		// TickSeconds: the time between poses.
+		FCuePlot(double ExpectedSeconds, double TickSeconds, const FGameLimits& Limits, std::string Title);
+
+		void Add(double Seconds, const FMotionSample& Input, const FPose& Asked, const FPose& Sent);
+
+		std::string Svg() const;
+		// The SVG in a page of its own, for a browser.
+		std::string Html() const;
+
+		// Input, asked and sent, each in its six channels' order.
+		static constexpr std::size_t Series = 18;
+
+	private:
+		struct FSlice
+		{
+			std::array<double, Series> Low{};
+			std::array<double, Series> High{};
+			// Per channel to the rig: the guard sent other than the cue asked.
+			std::array<bool, 6> Limited{};
+			bool bUsed = false;
+		};
+
+		double SliceSeconds;
+		std::array<double, 6> Limits;
+		std::string Title;
+		std::vector<FSlice> Slices;
+		double EndSeconds = 0.0;
+	};
+}
