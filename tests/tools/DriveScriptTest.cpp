@@ -1,3 +1,4 @@
+#include "Cue.h"
 #include "DriveApp.h"
 #include "GameAxes.h"
 #include "GoldenFile.h"
@@ -277,6 +278,17 @@ TEST(DriveProfile, PlaysRowsAndBrakeChanges)
 	const FDriveRun Bad = Drive({"profile", "/nonexistent/ride.csv", "--limits", "1,1,1,1,1,1"});
 	EXPECT_EQ(Bad.ExitCode, 2);
 	EXPECT_NE(Bad.Err.find("cannot read the profile /nonexistent/ride.csv"), std::string::npos) << Bad.Err;
+}
+
+// What a recording's columns are called in its error messages and in the plot of a dry run.
+TEST(DriveCue, ThePlotNamesTheRecordingsColumnsAsTheMessagesDo)
+{
+	std::string Columns = "time";
+	for (const FRecordingInput& Input : RecordingInputs)
+	{
+		Columns += ", " + std::string(Input.Name);
+	}
+	EXPECT_EQ(Columns, RecordingColumns);
 }
 
 // Each sample recording through the cue and the guard: poses within the limits, moving no

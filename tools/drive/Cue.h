@@ -15,7 +15,7 @@ namespace Velomar
 {
 	// A recording's rows: time (s), specific force forward, right, up (m/s^2, 9.80665 up at
 	// rest), roll, pitch, yaw rates (deg/s, as FRotator turns).
-	inline constexpr const char* RecordingColumns = "time, force forward, right, up, roll rate, pitch rate, yaw rate";
+	inline constexpr const char* RecordingColumns = "time, force forward, force right, force up, roll rate, pitch rate, yaw rate";
 	struct FRecordingInput
 	{
 		std::string_view Name;
