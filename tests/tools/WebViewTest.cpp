@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <span>
 #include <sstream>
 #include <thread>
@@ -74,6 +76,7 @@ namespace
 		// Reads until the server closes the connection or 5 s pass.
 		void ReadToEnd() { ReadUntil(std::string_view("\x01never sent")); }
 		bool Connected() const { return bConnected; }
+		int Descriptor() const { return Socket; }
 		const std::string& Text() const { return Received; }
 
 	private:
@@ -496,4 +499,110 @@ TEST(WebView, AFrameCarriesTheEnvelopeOfEveryDatagramSinceTheFrameBefore)
 	EXPECT_TRUE(Bare["unreachable_count"].is_null() && Bare["since_frame"]["unreachable"].is_null())
 		<< "without limits nothing is judged reachable";
 	EXPECT_TRUE(Frame["too_fast_count"].is_null()) << "without the rider's limits no speed is judged";
+}
+
+namespace
+{
+	// A client that sends a request's header a byte at a time, each within the server's read
+	// timeout, until the server closes the connection; says when that was.
+	class FTrickle
+	{
+	public:
+		explicit FTrickle(std::uint16_t Port, std::chrono::milliseconds Every)
+			: Thread([this, Port, Every] { Run(Port, Every); })
+		{
+		}
+		~FTrickle()
+		{
+			bStop = true;
+			Thread.join();
+		}
+		FTrickle(const FTrickle&) = delete;
+		FTrickle& operator=(const FTrickle&) = delete;
+
+		std::optional<std::chrono::steady_clock::duration> ClosedAfter() const
+		{
+			const std::lock_guard Lock(Mutex);
+			return Closed;
+		}
+
+	private:
+		void Run(std::uint16_t Port, std::chrono::milliseconds Every)
+		{
+			const auto Start = std::chrono::steady_clock::now();
+			FRawStream Client(Port, 0, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ");
+			char Ignored[64];
+			while (!bStop && Client.Connected())
+			{
+				std::this_thread::sleep_for(Every);
+				// The server's close shows as a failed send (after its reset) or an end of stream.
+				if (!Client.Send("a") || ::recv(Client.Descriptor(), Ignored, sizeof(Ignored), MSG_DONTWAIT) == 0)
+				{
+					const std::lock_guard Lock(Mutex);
+					Closed = std::chrono::steady_clock::now() - Start;
+					return;
+				}
+			}
+		}
+
+		std::atomic<bool> bStop{false};
+		mutable std::mutex Mutex;
+		std::optional<std::chrono::steady_clock::duration> Closed;
+		std::thread Thread;
+	};
+}
+
+// Clients that send their request a byte at a time, each byte within the read timeout, as
+// many as the server has workers: each is dropped once its header is overdue, and a page
+// asked for meanwhile is answered within about that time, not held up for good.
+TEST(WebView, ClientsThatTrickleTheirRequestsAreDroppedOnceTheHeaderIsOverdue)
+{
+	const FWebView View(FEndpoint{"127.0.0.1", 0}, "{}");
+	const std::uint16_t Port = View.LocalEndpoint().Port;
+	std::vector<std::unique_ptr<FTrickle>> Trickles;
+	for (int Client = 0; Client < FWebView::MostStreams + 4; ++Client)
+	{
+		Trickles.push_back(std::make_unique<FTrickle>(Port, std::chrono::milliseconds(300)));
+	}
+	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	const auto Asked = std::chrono::steady_clock::now();
+	httplib::Client Browser("127.0.0.1", Port);
+	Browser.set_read_timeout(10, 0);
+	const httplib::Result Page = Browser.Get("/");
+	const auto Waited = std::chrono::steady_clock::now() - Asked;
+	ASSERT_TRUE(Page) << httplib::to_string(Page.error());
+	EXPECT_EQ(Page->status, 200);
+	EXPECT_LT(Waited, FWebView::HeaderDeadline + std::chrono::seconds(3)) << "the page waited for the trickles";
+	for (const auto& Trickle : Trickles)
+	{
+		for (int Wait = 0; Wait < 100 && !Trickle->ClosedAfter(); ++Wait)
+		{
+			std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		}
+		ASSERT_TRUE(Trickle->ClosedAfter()) << "a trickle was never dropped";
+		EXPECT_LT(*Trickle->ClosedAfter(), FWebView::HeaderDeadline + std::chrono::seconds(3));
+	}
+}
+
+// Stopping ends every client at once: a client trickling its request, a browser that stopped
+// reading a stream, and one that reads.
+TEST(WebView, StoppingEndsEveryClientAtOnceWhateverItDoes)
+{
+	std::optional<FWebView> View;
+	View.emplace(FEndpoint{"127.0.0.1", 0}, "{}");
+	const std::uint16_t Port = View->LocalEndpoint().Port;
+	const FTrickle Trickle(Port, std::chrono::milliseconds(300));
+	FRawStream Stalled(Port, 1024);
+	ASSERT_TRUE(Stalled.ReadUntil("event: rig"));
+	FRawStream Watching(Port);
+	ASSERT_TRUE(Watching.ReadUntil("event: rig"));
+	// Enough to fill the stalled browser's socket, so that its writer is blocked.
+	View->Publish("{\"pad\":\"" + std::string(4 << 20, 'p') + "\"}");
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	const auto Stopping = std::chrono::steady_clock::now();
+	View.reset();
+	const auto Took = std::chrono::steady_clock::now() - Stopping;
+	// Under a second on an idle machine (a stalled stream is given 0.7 s to end cleanly); the
+	// bound leaves room for a loaded one.
+	EXPECT_LT(Took, std::chrono::milliseconds(1500)) << std::chrono::duration_cast<std::chrono::milliseconds>(Took).count() << " ms to stop";
 }

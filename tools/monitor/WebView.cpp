@@ -5,9 +5,14 @@
 
 #include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <map>
 
 namespace Velomar
 {
@@ -42,6 +47,47 @@ namespace Velomar
 			const bool bBracketed = Name.size() > 2 && Name.front() == '[' && Name.back() == ']';
 			return Name == "localhost" || ::inet_pton(AF_INET, Name.c_str(), &Address) == 1
 				|| (bBracketed && ::inet_pton(AF_INET6, Name.substr(1, Name.size() - 2).c_str(), &Address6) == 1);
+		}
+
+		struct FConnection
+		{
+			int Descriptor;
+			ino_t Inode; // tells a descriptor used again for another connection apart
+			int ClientPort;
+		};
+
+		// The connections this process accepted on Bound. cpp-httplib keeps its sockets to
+		// itself, so they are found among the process's own descriptors.
+		std::vector<FConnection> AcceptedConnections(const FEndpoint& Bound)
+		{
+			std::vector<FConnection> Found;
+			std::error_code Error;
+			for (const std::filesystem::directory_entry& Entry : std::filesystem::directory_iterator("/proc/self/fd", Error))
+			{
+				int Descriptor = -1;
+				const std::string Name = Entry.path().filename().string();
+				if (std::from_chars(Name.data(), Name.data() + Name.size(), Descriptor).ec != std::errc())
+				{
+					continue;
+				}
+				int Type = 0;
+				int Listening = 1;
+				socklen_t Length = sizeof(int);
+				sockaddr_in Local{};
+				sockaddr_in Peer{};
+				socklen_t LocalLength = sizeof(Local);
+				socklen_t PeerLength = sizeof(Peer);
+				struct stat Status{};
+				if (::getsockopt(Descriptor, SOL_SOCKET, SO_TYPE, &Type, &Length) == 0 && Type == SOCK_STREAM
+					&& ::getsockopt(Descriptor, SOL_SOCKET, SO_ACCEPTCONN, &Listening, &Length) == 0 && Listening == 0
+					&& ::getsockname(Descriptor, reinterpret_cast<sockaddr*>(&Local), &LocalLength) == 0 && Local.sin_family == AF_INET
+					&& ntohs(Local.sin_port) == Bound.Port && ::getpeername(Descriptor, reinterpret_cast<sockaddr*>(&Peer), &PeerLength) == 0
+					&& ::fstat(Descriptor, &Status) == 0)
+				{
+					Found.push_back(FConnection{Descriptor, Status.st_ino, ntohs(Peer.sin_port)});
+				}
+			}
+			return Found;
 		}
 
 		// What one stream has sent, shared by the copies httplib makes of its provider.
@@ -129,6 +175,54 @@ namespace Velomar
 		{
 			std::this_thread::sleep_for(std::chrono::milliseconds(1));
 		}
+		Watcher = std::thread([this] { WatchConnections(); });
+	}
+
+	void FWebView::WatchConnections()
+	{
+		std::map<ino_t, std::chrono::steady_clock::time_point> FirstSeen;
+		std::unique_lock Lock(StreamsMutex);
+		while (!bStopping)
+		{
+			Lock.unlock();
+			const auto Now = std::chrono::steady_clock::now();
+			std::map<ino_t, std::chrono::steady_clock::time_point> StillOpen;
+			std::vector<int> OpenPorts;
+			for (const FConnection& Connection : AcceptedConnections(Bound))
+			{
+				const auto Seen = FirstSeen.find(Connection.Inode);
+				const auto Since = Seen == FirstSeen.end() ? Now : Seen->second;
+				StillOpen.emplace(Connection.Inode, Since);
+				bool bStream = false;
+				bool bHeard = false;
+				{
+					const std::lock_guard StreamsLock(StreamsMutex);
+					bStream = std::find(StreamPorts.begin(), StreamPorts.end(), Connection.ClientPort) != StreamPorts.end();
+					bHeard = std::find(HeardPorts.begin(), HeardPorts.end(), Connection.ClientPort) != HeardPorts.end();
+				}
+				if (!bStream && Now - Since > (bHeard ? ConnectionDeadline : HeaderDeadline))
+				{
+					// Its worker's read or write returns at once, and it closes the connection.
+					::shutdown(Connection.Descriptor, SHUT_RDWR);
+				}
+				OpenPorts.push_back(Connection.ClientPort);
+			}
+			FirstSeen = std::move(StillOpen);
+			{
+				const std::lock_guard StreamsLock(StreamsMutex);
+				std::erase_if(HeardPorts, [&](int Port) { return std::find(OpenPorts.begin(), OpenPorts.end(), Port) == OpenPorts.end(); });
+			}
+			Lock.lock();
+			StreamEnded.wait_for(Lock, std::chrono::milliseconds(250), [this] { return bStopping; });
+		}
+	}
+
+	void FWebView::CloseConnections() const
+	{
+		for (const FConnection& Connection : AcceptedConnections(Bound))
+		{
+			::shutdown(Connection.Descriptor, SHUT_RDWR);
+		}
 	}
 
 	FWebView::~FWebView()
@@ -139,20 +233,33 @@ namespace Velomar
 			const std::lock_guard Lock(StreamsMutex);
 			bStopping = true;
 		}
+		StreamEnded.notify_all();
+		Watcher.join();
 		Hub.Close();
 		// Each stream ends with its closing chunk before the server stops: a stop in between
-		// cuts a stream off mid-message. A stream stuck on a browser that stopped reading ends
-		// within the write timeout; the wait is bounded beyond that.
+		// cuts a stream off mid-message. A stream stuck on a browser that stopped reading is
+		// cut off after a while, so that the whole stop takes less than a second.
 		{
 			std::unique_lock Lock(StreamsMutex);
-			StreamEnded.wait_for(Lock, std::chrono::seconds(2), [this] { return Streams == 0; });
+			StreamEnded.wait_for(Lock, std::chrono::milliseconds(700), [this] { return Streams == 0; });
 		}
 		Server->stop();
+		// Whatever a client does, sends a byte a second or reads nothing, its worker's read or
+		// write returns now, and the workers can be joined.
+		CloseConnections();
 		Listener.join();
 	}
 
 	bool FWebView::Refused(const httplib::Request& Request, httplib::Response& Response) const
 	{
+		{
+			// Its header has come whole: the connection is given the time its answer needs.
+			const std::lock_guard Lock(StreamsMutex);
+			if (std::find(HeardPorts.begin(), HeardPorts.end(), Request.remote_port) == HeardPorts.end())
+			{
+				HeardPorts.push_back(Request.remote_port);
+			}
+		}
 		const std::string Name = HostName(Request.get_header_value("Host"));
 		const bool bAllowedHost = !Request.has_header("Host") || IsAddressOrLocalhost(Name)
 			|| std::find(AllowedHosts.begin(), AllowedHosts.end(), Name) != AllowedHosts.end();
@@ -193,7 +300,7 @@ namespace Velomar
 				Response.set_content("velomar-monitor: nothing at " + Printable(Request.path) + "; the view is at /\n", "text/plain; charset=utf-8");
 			}
 		});
-		Server->Get("/events", [this](const httplib::Request&, httplib::Response& Response) {
+		Server->Get("/events", [this](const httplib::Request& Request, httplib::Response& Response) {
 			// A stream's connection is never reused: once it ends, nothing waits on it for a
 			// next request that could meet the server stopping.
 			Response.set_header("Connection", "close");
@@ -212,6 +319,7 @@ namespace Velomar
 					return;
 				}
 				++Streams;
+				StreamPorts.push_back(Request.remote_port);
 			}
 			Response.set_header("Cache-Control", "no-cache");
 			const auto Stream = std::make_shared<FStream>();
@@ -233,10 +341,11 @@ namespace Velomar
 					const std::string Text = Frame->empty() ? std::string(": nothing new\n\n") : Event("frame", *Frame);
 					return Sink.write(Text.data(), Text.size());
 				},
-				[this](bool) {
+				[this, Port = Request.remote_port](bool) {
 					{
 						const std::lock_guard Lock(StreamsMutex);
 						--Streams;
+						StreamPorts.erase(std::find(StreamPorts.begin(), StreamPorts.end(), Port));
 					}
 					StreamEnded.notify_all();
 				});

@@ -59,11 +59,22 @@ namespace Velomar
 
 		// Browsers that may watch at once; one more is told to close one.
 		static constexpr int MostStreams = 16;
+		// How long a connection may take to send its request's header, which a browser sends at once.
+		static constexpr std::chrono::seconds HeaderDeadline{2};
+		// How long a connection that is no event stream may stay open: a page's requests and
+		// their answers, however slow the network, and a kept-alive wait after them.
+		static constexpr std::chrono::seconds ConnectionDeadline{10};
 
 	private:
 		void AddRoutes();
 		// Refuses, unread, a request from another site's name or one that carries a body.
 		bool Refused(const httplib::Request& Request, httplib::Response& Response) const;
+		// Closes a connection whose request has not come whole within HeaderDeadline, and any
+		// but an event stream once it is older than ConnectionDeadline, so that a client
+		// sending its request a byte at a time holds no worker for long.
+		void WatchConnections();
+		// Ends every connection at once, whatever its client does.
+		void CloseConnections() const;
 
 		FFrameHub Hub;
 		const std::string Rig;
@@ -73,7 +84,12 @@ namespace Velomar
 		std::thread Listener;
 		int Streams = 0;		// guarded by StreamsMutex
 		bool bStopping = false; // guarded by StreamsMutex
-		std::mutex StreamsMutex;
+		// The client ports of the open event streams, which may last as long as they like, and
+		// of the connections whose request has come whole.
+		std::vector<int> StreamPorts; // guarded by StreamsMutex
+		mutable std::vector<int> HeardPorts; // guarded by StreamsMutex
+		mutable std::mutex StreamsMutex;
 		std::condition_variable StreamEnded;
+		std::thread Watcher;
 	};
 }
