@@ -606,3 +606,24 @@ TEST(WebView, StoppingEndsEveryClientAtOnceWhateverItDoes)
 	// bound leaves room for a loaded one.
 	EXPECT_LT(Took, std::chrono::milliseconds(1500)) << std::chrono::duration_cast<std::chrono::milliseconds>(Took).count() << " ms to stop";
 }
+
+// Browsers keep their connections open for the next request. A connection kept waiting holds
+// a worker, so twice as many browsers as workers would queue behind each other's idle
+// connections: each answer closes its connection instead, and every browser is served at once.
+TEST(WebView, ConnectionsKeptOpenByBrowsersHoldNoWorker)
+{
+	const FWebView View(FEndpoint{"127.0.0.1", 0}, "{}");
+	std::vector<std::unique_ptr<FRawStream>> Browsers;
+	const auto Start = std::chrono::steady_clock::now();
+	for (int Browser = 0; Browser < 2 * (FWebView::MostStreams + 4); ++Browser)
+	{
+		Browsers.push_back(std::make_unique<FRawStream>(View.LocalEndpoint().Port, 0, "GET /style.css HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+	}
+	for (const auto& Browser : Browsers)
+	{
+		Browser->ReadToEnd(); // returns at the server's close, or after 5 s
+		EXPECT_EQ(Browser->Text().rfind("HTTP/1.1 200", 0), 0u) << Browser->Text().substr(0, 200);
+		EXPECT_NE(Browser->Text().find("Connection: close\r\n"), std::string::npos) << Browser->Text().substr(0, 300);
+	}
+	EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(4)) << "the browsers waited on each other's open connections";
+}

@@ -140,8 +140,10 @@ namespace Velomar
 	{
 		// Every stream holds a worker; a few more serve the page while they are open.
 		Server->new_task_queue = [] { return new httplib::ThreadPool(MostStreams + 4); };
-		// Bounded, so that the monitor stops within about a second with browsers connected,
-		// even one that has stopped reading.
+		// One request per connection: a kept-alive connection holds its worker while it waits
+		// for the next request, and 200 browsers would then wait on 20 workers for seconds.
+		// A new connection on the machine or its network costs far less.
+		Server->set_keep_alive_max_count(1);
 		Server->set_keep_alive_timeout(1);
 		Server->set_write_timeout(1, 0);
 		// A client that sends its request a byte at a time is dropped at the first second of
@@ -156,9 +158,10 @@ namespace Velomar
 		Server->set_default_headers({{"X-Content-Type-Options", "nosniff"},
 			{"Content-Security-Policy", "default-src 'self'; img-src 'self' data:"}});
 		// A second monitor on the same port must fail, not share it.
-		Server->set_socket_options([](socket_t Socket) {
+		Server->set_socket_options([this](socket_t Socket) {
 			const int Yes = 1;
 			::setsockopt(Socket, SOL_SOCKET, SO_REUSEADDR, &Yes, sizeof(Yes));
+			Listening = Socket;
 		});
 		AddRoutes();
 		const int Port = Address.Port != 0 ? (Server->bind_to_port(Address.Address, Address.Port) ? Address.Port : -1)
@@ -169,6 +172,9 @@ namespace Velomar
 				+ ": the port is in use or the address is not one of this machine's; pick another with --http");
 		}
 		Bound = FEndpoint{Address.Address, static_cast<std::uint16_t>(Port)};
+		// The library listens with a backlog of 5: a page's burst of connections from a few
+		// browsers would overflow it, and each connection dropped waits a second to try again.
+		::listen(Listening, SOMAXCONN);
 		Listener = std::thread([this] { Server->listen_after_bind(); });
 		// stop() does nothing until the server runs, so the destructor must not come sooner.
 		while (!Server->is_running())

@@ -81,6 +81,7 @@ namespace Velomar
 		const std::vector<std::string> AllowedHosts;
 		std::unique_ptr<httplib::Server> Server;
 		FEndpoint Bound;
+		int Listening = -1; // the server's listening socket
 		std::thread Listener;
 		int Streams = 0;		// guarded by StreamsMutex
 		bool bStopping = false; // guarded by StreamsMutex
