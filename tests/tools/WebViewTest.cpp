@@ -560,6 +560,7 @@ TEST(WebView, ClientsThatTrickleTheirRequestsAreDroppedOnceTheHeaderIsOverdue)
 	const FWebView View(FEndpoint{"127.0.0.1", 0}, "{}");
 	const std::uint16_t Port = View.LocalEndpoint().Port;
 	std::vector<std::unique_ptr<FTrickle>> Trickles;
+	Trickles.reserve(FWebView::MostStreams + 4);
 	for (int Client = 0; Client < FWebView::MostStreams + 4; ++Client)
 	{
 		Trickles.push_back(std::make_unique<FTrickle>(Port, std::chrono::milliseconds(300)));
@@ -614,8 +615,10 @@ TEST(WebView, ConnectionsKeptOpenByBrowsersHoldNoWorker)
 {
 	const FWebView View(FEndpoint{"127.0.0.1", 0}, "{}");
 	std::vector<std::unique_ptr<FRawStream>> Browsers;
+	constexpr int Count = 2 * (FWebView::MostStreams + 4); // twice the workers
+	Browsers.reserve(Count);
 	const auto Start = std::chrono::steady_clock::now();
-	for (int Browser = 0; Browser < 2 * (FWebView::MostStreams + 4); ++Browser)
+	for (int Browser = 0; Browser < Count; ++Browser)
 	{
 		Browsers.push_back(std::make_unique<FRawStream>(View.LocalEndpoint().Port, 0, "GET /style.css HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
 	}

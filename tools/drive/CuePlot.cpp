@@ -241,8 +241,9 @@ namespace Velomar
 					Out += Band(Channel, "input", "#2ca02c", 1.4);
 				}
 				const double Step = TickStep(std::max(EndSeconds, 1e-3));
-				for (double Seconds = 0.0; Seconds <= EndSeconds + Step * 1e-9; Seconds += Step)
+				for (int Tick = 0; static_cast<double>(Tick) * Step <= EndSeconds + Step * 1e-9; ++Tick)
 				{
+					const double Seconds = static_cast<double>(Tick) * Step;
 					const double X = Panel.X(Seconds);
 					Out += fmt::format("<line x1=\"{0:.2f}\" x2=\"{0:.2f}\" y1=\"{1:.1f}\" y2=\"{2:.1f}\" stroke=\"#999\"/>\n", X, Panel.Top + PanelHeight,
 						Panel.Top + PanelHeight + 4.0);
