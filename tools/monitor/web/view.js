@@ -327,6 +327,9 @@ function showRig(rig) {
   holder.replaceChildren();
   charts = rig.inputs.map((input) => new StripChart(holder, input, rig.full_scale));
   lastPlacement = null;
+  // A monitor started again counts from zero: a reset on the one before means nothing now.
+  view.baseline = null;
+  view.longestGapMs = 0;
   byId('legs').replaceChildren();
   placePlatform(rig.neutral_placement);
   showLegs(rig, { legs_mm: null, within_stroke: null, reachable: null });
