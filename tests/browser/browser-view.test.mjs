@@ -317,6 +317,7 @@ test('the charts draw every datagram, the counts reset and pause, an idle page d
     const judged = run.lines.filter((line) => line.kind === 'motion' && line.reachable === false).length;
     assert.equal(judged, 48, 'the monitor judged each spike beyond reach');
     assert.equal(await page.locator('#unreachable').textContent(), '48', 'the page counts every pose beyond reach, shown or not');
+    await page.screenshot({ path: join(ARTEFACTS, 'browser-view-fast-wave.png') });
 
     // Reset counts from here; pause freezes what is shown while the counting goes on.
     await page.click('#reset');
