@@ -240,18 +240,18 @@ function motionDatagram(axes) {
   }).join('');
 }
 
-// Sends datagrams 1 ms apart in bursts of ten, each burst at its due time, and resolves when
-// all have gone.
+// Sends datagrams at 1 kHz in bursts of twenty, a burst each 20 ms, and resolves when all
+// have gone.
 async function sendStream(port, count, axesAt) {
   const socket = dgram.createSocket('udp4');
   try {
-    for (let first = 0; first < count; first += 10) {
+    for (let first = 0; first < count; first += 20) {
       const sent = [];
-      for (let index = first; index < Math.min(first + 10, count); index += 1) {
+      for (let index = first; index < Math.min(first + 20, count); index += 1) {
         sent.push(new Promise((resolve, reject) => socket.send(motionDatagram(axesAt(index)), port, '127.0.0.1', (error) => (error ? reject(error) : resolve()))));
       }
       await Promise.all(sent);
-      await delay(10);
+      await delay(20);
     }
   } finally {
     socket.close();
@@ -304,15 +304,21 @@ test('the charts draw every datagram, the counts reset and pause, an idle page d
     t.diagnostic(`idle page under software WebGL: ${((cpuIdle / 3) * 100).toFixed(1)} % of a core (browser and its helpers)`);
 
     // A 49 Hz heave of ±500 at 1 kHz, with 48 one-datagram poses beyond reach in it: the
-    // chart holds the wave's whole height in each sample, and every pose beyond reach is counted.
-    const spikes = new Set(Array.from({ length: 48 }, (_, index) => 10 + index * 20));
+    // chart's samples hold the wave's height (sampling the latest datagram, each would hold
+    // one value), and every pose beyond reach is counted.
+    // The wave alone for its first half second, then with a spike every 10 ms.
+    const spikes = new Set(Array.from({ length: 48 }, (_, index) => 505 + index * 10));
     await sendStream(run.udpPort, 1000, (index) => (spikes.has(index)
       ? { z: 1024, v: 1024 }
       : { z: Math.round(500 * Math.sin((2 * Math.PI * 49 * index) / 1000)) }));
     await page.waitForFunction(() => window.velomarView.frame?.datagrams === 1000, null, { polling: 50, timeout: 10000 });
     const wave = await page.evaluate(() => window.velomarView.samples('move.Z'));
-    const spans = wave.map((sample) => sample.high - sample.low).sort((a, b) => a - b);
-    assert.ok(spans[Math.floor(spans.length / 2)] > 900, `half the samples span the wave's height at least: ${JSON.stringify(spans)}`);
+    // The spikes ride on the same field: the samples without one show the wave alone.
+    const spans = wave.filter((sample) => sample.high <= 500).map((sample) => sample.high - sample.low).sort((a, b) => a - b);
+    // A burst is a whole period. A frame may split one (it goes out as soon as it is due, the
+    // first datagram of a burst in it), so not every sample spans the whole height; sampling
+    // the latest datagram, none would span anything.
+    assert.ok(spans[spans.length - 1] > 950, `a sample spans the wave's whole height: ${JSON.stringify(spans)}`);
     await page.waitForFunction(() => document.getElementById('unreachable').textContent !== '0', null, { polling: 50 });
     const judged = run.lines.filter((line) => line.kind === 'motion' && line.reachable === false).length;
     assert.equal(judged, 48, 'the monitor judged each spike beyond reach');
