@@ -98,6 +98,11 @@ namespace Velomar
 				Rig->TightestMargin(Pose.Move, Pose.Rotate) >= 0.0 ? 1 : 0);
 		}
 
+		void ReportWriteFailure(const std::string& Path, std::ostream& Err)
+		{
+			Err << "velomar-drive: writing " << Printable(Path) << " failed: check the folder exists, is writable and has room\n";
+		}
+
 		bool WritePlot(const FCuePlot& Plot, const std::string& Path, std::ostream& Err)
 		{
 			std::ofstream File(Path, std::ios::trunc);
@@ -105,7 +110,7 @@ namespace Velomar
 			File.flush();
 			if (!File)
 			{
-				Err << "velomar-drive: writing " << Printable(Path) << " failed: check the folder exists, is writable and has room\n";
+				ReportWriteFailure(Path, Err);
 			}
 			return static_cast<bool>(File);
 		}
@@ -151,7 +156,7 @@ namespace Velomar
 			File.flush();
 			if (!File)
 			{
-				Err << "velomar-drive: writing " << Printable(*Options.DryRunPath) << " failed: check the folder exists, is writable and has room\n";
+				ReportWriteFailure(*Options.DryRunPath, Err);
 				return ExitCode::WorkFailed;
 			}
 			if (Plot && !WritePlot(*Plot, *Options.PlotPath, Err))
