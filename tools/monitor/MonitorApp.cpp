@@ -50,11 +50,16 @@ namespace Velomar
 			}
 
 			// Every datagram is seen here, so that a frame can tell what all of them since the
-			// frame before spanned.
-			void Add(const FDecodedDatagram& Decoded, FClock::time_point At)
+			// frame before spanned. Legs: the legs the monitor already worked out for it on the
+			// same rig (with --geometry), or nothing.
+			void Add(const FDecodedDatagram& Decoded, FClock::time_point At, const FLegState* Legs)
 			{
 				std::optional<bool> Reachable;
-				if (Rig.Limits && Decoded.Kind == EDatagramKind::Motion)
+				if (Legs)
+				{
+					Reachable = Legs->bReachable;
+				}
+				else if (Rig.Limits && Decoded.Kind == EDatagramKind::Motion)
 				{
 					Reachable = LegsFor(Kinematics, ToGamePose(Decoded.Axes, *Rig.Limits)).bReachable;
 				}
@@ -92,10 +97,6 @@ namespace Velomar
 		{
 			const FDecodedDatagram Decoded = DecodeDatagram(Datagram.Payload);
 			State.Add(Decoded, Datagram);
-			if (Browser)
-			{
-				Browser->Add(Decoded, Datagram.At);
-			}
 			std::optional<FLegState> Legs;
 			if (Rig && Options.Limits && Decoded.Kind == EDatagramKind::Motion)
 			{
@@ -103,6 +104,10 @@ namespace Velomar
 				State.UnreachablePoses += Legs->bReachable ? 0 : 1;
 			}
 			const FLegState* const ShownLegs = Legs ? &*Legs : nullptr;
+			if (Browser)
+			{
+				Browser->Add(Decoded, Datagram.At, ShownLegs);
+			}
 			std::optional<FSpeedVerdict> Speed;
 			if (State.Speed && Decoded.Kind == EDatagramKind::Motion)
 			{
