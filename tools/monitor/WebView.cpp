@@ -186,10 +186,14 @@ namespace Velomar
 
 	void FWebView::WatchConnections()
 	{
+		const auto Has = [](const std::vector<int>& Ports, int Port) { return std::find(Ports.begin(), Ports.end(), Port) != Ports.end(); };
 		std::map<ino_t, std::chrono::steady_clock::time_point> FirstSeen;
 		std::unique_lock Lock(StreamsMutex);
 		while (!bStopping)
 		{
+			// The ports as they stand when the scan starts; a request heard during it counts next time.
+			const std::vector<int> Streaming = StreamPorts;
+			const std::vector<int> Heard = HeardPorts;
 			Lock.unlock();
 			const auto Now = std::chrono::steady_clock::now();
 			std::map<ino_t, std::chrono::steady_clock::time_point> StillOpen;
@@ -199,26 +203,19 @@ namespace Velomar
 				const auto Seen = FirstSeen.find(Connection.Inode);
 				const auto Since = Seen == FirstSeen.end() ? Now : Seen->second;
 				StillOpen.emplace(Connection.Inode, Since);
-				bool bStream = false;
-				bool bHeard = false;
-				{
-					const std::lock_guard StreamsLock(StreamsMutex);
-					bStream = std::find(StreamPorts.begin(), StreamPorts.end(), Connection.ClientPort) != StreamPorts.end();
-					bHeard = std::find(HeardPorts.begin(), HeardPorts.end(), Connection.ClientPort) != HeardPorts.end();
-				}
-				if (!bStream && Now - Since > (bHeard ? ConnectionDeadline : HeaderDeadline))
+				OpenPorts.push_back(Connection.ClientPort);
+				const auto Deadline = Has(Heard, Connection.ClientPort) ? ConnectionDeadline : HeaderDeadline;
+				if (!Has(Streaming, Connection.ClientPort) && Now - Since > Deadline)
 				{
 					// Its worker's read or write returns at once, and it closes the connection.
 					::shutdown(Connection.Descriptor, SHUT_RDWR);
 				}
-				OpenPorts.push_back(Connection.ClientPort);
 			}
 			FirstSeen = std::move(StillOpen);
-			{
-				const std::lock_guard StreamsLock(StreamsMutex);
-				std::erase_if(HeardPorts, [&](int Port) { return std::find(OpenPorts.begin(), OpenPorts.end(), Port) == OpenPorts.end(); });
-			}
 			Lock.lock();
+			// Only ports heard before the scan can be known closed: a newer one's connection
+			// may have come after the descriptors were listed.
+			std::erase_if(HeardPorts, [&](int Port) { return Has(Heard, Port) && !Has(OpenPorts, Port); });
 			StreamEnded.wait_for(Lock, std::chrono::milliseconds(250), [this] { return bStopping; });
 		}
 	}
