@@ -1,10 +1,12 @@
 #include "CuePlot.h"
 
 #include "Cue.h"
+#include "EngineVectors.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace Velomar
@@ -42,7 +44,7 @@ namespace Velomar
 
 		std::array<double, 6> Channels(const FPose& Pose)
 		{
-			return Components(FVector3{Pose.Move.X, Pose.Move.Y, Pose.Move.Z}, FVector3{Pose.Rotate.X, Pose.Rotate.Y, Pose.Rotate.Z});
+			return Components(FromEngine(Pose.Move), FromEngine(Pose.Rotate));
 		}
 
 		// A round step for about five ticks across Span.
@@ -60,18 +62,6 @@ namespace Velomar
 			return 10.0 * Power;
 		}
 
-		// One panel's frame, scale and labels; its series are drawn by the caller on the same scale.
-		struct FPanel
-		{
-			double Left;
-			double Top;
-			double Low;
-			double High;
-			double EndSeconds;
-
-			double X(double Seconds) const { return Left + (EndSeconds > 0.0 ? Seconds / EndSeconds : 0.0) * PanelWidth; }
-			double Y(double Value) const { return Top + PanelHeight - (Value - Low) / (High - Low) * PanelHeight; }
-		};
 	}
 
 	std::optional<EPlotFormat> PlotFormatFor(const std::string& Path)
@@ -125,6 +115,20 @@ namespace Velomar
 		EndSeconds = std::max(EndSeconds, Seconds);
 	}
 
+	// One panel's frame and scale; its series are drawn on the same scale.
+	struct FCuePlot::FPanel
+	{
+		double Left;
+		double Top;
+		double Low;
+		double High;
+		double EndSeconds;
+
+		double X(double Seconds) const { return Left + (EndSeconds > 0.0 ? Seconds / EndSeconds : 0.0) * PanelWidth; }
+		double Y(double Value) const { return Top + PanelHeight - (Value - Low) / (High - Low) * PanelHeight; }
+		double Bottom() const { return Top + PanelHeight; }
+	};
+
 	std::string FCuePlot::Svg() const
 	{
 		const double Height = Top + 6 * RowHeight + 8.0;
@@ -136,126 +140,142 @@ namespace Velomar
 			"<text x=\"{4}\" y=\"40\" fill=\"#555\">to the rig: <tspan fill=\"#1f77b4\">sent by the guard</tspan>, <tspan fill=\"#999\">asked by the cue</tspan>, "
 			"<tspan fill=\"#d62728\">limits</tspan>, <tspan fill=\"#e8a0a0\">where the guard held the ask back</tspan></text>\n",
 			PictureWidth, Height, XmlText(Title), ColumnLeft[0], ColumnLeft[1]);
-		for (std::size_t Column = 0; Column < 2; ++Column)
+		for (const bool bRig : {false, true})
 		{
 			for (std::size_t Channel = 0; Channel < 6; ++Channel)
 			{
-				const bool bRig = Column == 1;
-				const std::string_view Name = bRig ? GameInputs[Channel].Name : RecordingInputs[Channel].Name;
-				const std::string_view Unit = bRig ? GameInputs[Channel].Unit : RecordingInputs[Channel].Unit;
-				// The rig's channels on a scale a little beyond their limits, the recording's on
-				// its own range with zero in it.
-				double Low = 0.0;
-				double High = 0.0;
-				for (const FSlice& Slice : Slices)
-				{
-					for (const std::size_t At : bRig ? std::array<std::size_t, 2>{6 + Channel, 12 + Channel} : std::array<std::size_t, 2>{Channel, Channel})
-					{
-						Low = Slice.bUsed ? std::min(Low, Slice.Low[At]) : Low;
-						High = Slice.bUsed ? std::max(High, Slice.High[At]) : High;
-					}
-				}
-				if (bRig)
-				{
-					Low = std::min(Low, -Limits[Channel]);
-					High = std::max(High, Limits[Channel]);
-				}
-				const double Pad = High > Low ? (High - Low) * 0.08 : 1.0;
-				const FPanel Panel{ColumnLeft[Column], Top + static_cast<double>(Channel) * RowHeight, Low - Pad, High + Pad, EndSeconds};
-				Out += fmt::format("<g class=\"panel\" data-channel=\"{}\" data-unit=\"{}\" data-low=\"{}\" data-high=\"{}\" data-top=\"{}\" data-bottom=\"{}\">\n",
-					XmlText(Name), XmlText(Unit), Panel.Low, Panel.High, Panel.Top, Panel.Top + PanelHeight);
-				Out += fmt::format("<text x=\"{:.1f}\" y=\"{:.1f}\">{} ({})</text>\n", Panel.Left, Panel.Top - 4.0, XmlText(Name), XmlText(Unit));
-				if (bRig)
-				{
-					// Where the guard held back: a shade over each run of slices.
-					for (std::size_t Index = 0; Index < Slices.size();)
-					{
-						if (!Slices[Index].Limited[Channel])
-						{
-							++Index;
-							continue;
-						}
-						const std::size_t First = Index;
-						while (Index < Slices.size() && Slices[Index].Limited[Channel])
-						{
-							++Index;
-						}
-						const double From = Panel.X(static_cast<double>(First) * SliceSeconds);
-						const double To = Panel.X(std::min(static_cast<double>(Index) * SliceSeconds, EndSeconds));
-						Out += fmt::format("<rect class=\"held\" x=\"{:.2f}\" y=\"{:.1f}\" width=\"{:.2f}\" height=\"{:.1f}\" fill=\"#f4cccc\"/>\n", From, Panel.Top,
-							std::max(To - From, 0.5), PanelHeight);
-					}
-				}
-				Out += fmt::format("<rect x=\"{:.1f}\" y=\"{:.1f}\" width=\"{:.1f}\" height=\"{:.1f}\" fill=\"none\" stroke=\"#bbb\"/>\n", Panel.Left, Panel.Top, PanelWidth,
-					PanelHeight);
-				Out += fmt::format("<line x1=\"{0:.1f}\" x2=\"{1:.1f}\" y1=\"{2:.2f}\" y2=\"{2:.2f}\" stroke=\"#ddd\"/>\n", Panel.Left, Panel.Left + PanelWidth, Panel.Y(0.0));
-				Out += fmt::format("<text x=\"{:.1f}\" y=\"{:.2f}\" text-anchor=\"end\" fill=\"#777\">0</text>\n", Panel.Left - 4.0, Panel.Y(0.0) + 4.0);
-				if (bRig)
-				{
-					for (const double Limit : {Limits[Channel], -Limits[Channel]})
-					{
-						Out += fmt::format(
-							"<line class=\"limit\" data-value=\"{3}\" x1=\"{0:.1f}\" x2=\"{1:.1f}\" y1=\"{2:.2f}\" y2=\"{2:.2f}\" stroke=\"#d62728\" stroke-dasharray=\"4 3\"/>\n",
-							Panel.Left, Panel.Left + PanelWidth, Panel.Y(Limit), Limit);
-						Out += fmt::format("<text x=\"{:.1f}\" y=\"{:.2f}\" text-anchor=\"end\" fill=\"#d62728\">{}{:g}</text>\n", Panel.Left - 4.0, Panel.Y(Limit) + 4.0,
-							Limit > 0 ? "+" : "", Limit);
-					}
-				}
-				else
-				{
-					for (const double End : {High, Low})
-					{
-						if (End != 0.0)
-						{
-							Out += fmt::format("<text x=\"{:.1f}\" y=\"{:.2f}\" text-anchor=\"end\" fill=\"#777\">{:.3g}</text>\n", Panel.Left - 4.0, Panel.Y(End) + 4.0, End);
-						}
-					}
-				}
-				// Each series as a band from its highest back along its lowest: a line where they meet.
-				const auto Band = [&](std::size_t At, std::string_view Class, std::string_view Colour, double Width) {
-					std::string Points;
-					for (std::size_t Index = 0; Index < Slices.size(); ++Index)
-					{
-						if (Slices[Index].bUsed)
-						{
-							Points += fmt::format("{:.2f},{:.2f} ", Panel.X((static_cast<double>(Index) + 0.5) * SliceSeconds), Panel.Y(Slices[Index].High[At]));
-						}
-					}
-					for (std::size_t Index = Slices.size(); Index-- > 0;)
-					{
-						if (Slices[Index].bUsed)
-						{
-							Points += fmt::format("{:.2f},{:.2f} ", Panel.X((static_cast<double>(Index) + 0.5) * SliceSeconds), Panel.Y(Slices[Index].Low[At]));
-						}
-					}
-					return fmt::format("<polygon class=\"{}\" points=\"{}\" fill=\"{}\" stroke=\"{}\" stroke-width=\"{}\" stroke-linejoin=\"round\"/>\n", Class, Points,
-						Colour, Colour, Width);
-				};
-				if (bRig)
-				{
-					Out += Band(6 + Channel, "asked", "#999", 1.0);
-					Out += Band(12 + Channel, "sent", "#1f77b4", 1.4);
-				}
-				else
-				{
-					Out += Band(Channel, "input", "#2ca02c", 1.4);
-				}
-				const double Step = TickStep(std::max(EndSeconds, 1e-3));
-				for (int Tick = 0; static_cast<double>(Tick) * Step <= EndSeconds + Step * 1e-9; ++Tick)
-				{
-					const double Seconds = static_cast<double>(Tick) * Step;
-					const double X = Panel.X(Seconds);
-					Out += fmt::format("<line x1=\"{0:.2f}\" x2=\"{0:.2f}\" y1=\"{1:.1f}\" y2=\"{2:.1f}\" stroke=\"#999\"/>\n", X, Panel.Top + PanelHeight,
-						Panel.Top + PanelHeight + 4.0);
-					if (Channel == 5)
-					{
-						Out += fmt::format("<text x=\"{:.2f}\" y=\"{:.1f}\" text-anchor=\"middle\" fill=\"#555\">{:g} s</text>\n", X, Panel.Top + PanelHeight + 16.0, Seconds);
-					}
-				}
-				Out += "</g>\n";
+				Out += PanelSvg(bRig, Channel);
 			}
 		}
 		return Out + "</svg>\n";
+	}
+
+	std::string FCuePlot::PanelSvg(bool bRig, std::size_t Channel) const
+	{
+		const std::string_view Name = bRig ? GameInputs[Channel].Name : RecordingInputs[Channel].Name;
+		const std::string_view Unit = bRig ? GameInputs[Channel].Unit : RecordingInputs[Channel].Unit;
+		// The rig's channels on a scale a little beyond their limits, the recording's on its own
+		// range with zero in it.
+		double Low = 0.0;
+		double High = 0.0;
+		for (const FSlice& Slice : Slices)
+		{
+			for (const std::size_t At : bRig ? std::array<std::size_t, 2>{6 + Channel, 12 + Channel} : std::array<std::size_t, 2>{Channel, Channel})
+			{
+				Low = Slice.bUsed ? std::min(Low, Slice.Low[At]) : Low;
+				High = Slice.bUsed ? std::max(High, Slice.High[At]) : High;
+			}
+		}
+		if (bRig)
+		{
+			Low = std::min(Low, -Limits[Channel]);
+			High = std::max(High, Limits[Channel]);
+		}
+		const double Pad = High > Low ? (High - Low) * 0.08 : 1.0;
+		const FPanel Panel{ColumnLeft[bRig ? 1 : 0], Top + static_cast<double>(Channel) * RowHeight, Low - Pad, High + Pad, EndSeconds};
+		std::string Out = fmt::format("<g class=\"panel\" data-channel=\"{}\" data-unit=\"{}\" data-low=\"{}\" data-high=\"{}\" data-top=\"{}\" data-bottom=\"{}\">\n",
+			XmlText(Name), XmlText(Unit), Panel.Low, Panel.High, Panel.Top, Panel.Bottom());
+		Out += fmt::format("<text x=\"{:.1f}\" y=\"{:.1f}\">{} ({})</text>\n", Panel.Left, Panel.Top - 4.0, XmlText(Name), XmlText(Unit));
+		if (bRig)
+		{
+			Out += HeldShades(Panel, Channel);
+		}
+		Out += fmt::format("<rect x=\"{:.1f}\" y=\"{:.1f}\" width=\"{:.1f}\" height=\"{:.1f}\" fill=\"none\" stroke=\"#bbb\"/>\n", Panel.Left, Panel.Top, PanelWidth,
+			PanelHeight);
+		Out += fmt::format("<line x1=\"{0:.1f}\" x2=\"{1:.1f}\" y1=\"{2:.2f}\" y2=\"{2:.2f}\" stroke=\"#ddd\"/>\n", Panel.Left, Panel.Left + PanelWidth, Panel.Y(0.0));
+		Out += fmt::format("<text x=\"{:.1f}\" y=\"{:.2f}\" text-anchor=\"end\" fill=\"#777\">0</text>\n", Panel.Left - 4.0, Panel.Y(0.0) + 4.0);
+		if (bRig)
+		{
+			for (const double Limit : {Limits[Channel], -Limits[Channel]})
+			{
+				Out += fmt::format(
+					"<line class=\"limit\" data-value=\"{3}\" x1=\"{0:.1f}\" x2=\"{1:.1f}\" y1=\"{2:.2f}\" y2=\"{2:.2f}\" stroke=\"#d62728\" stroke-dasharray=\"4 3\"/>\n",
+					Panel.Left, Panel.Left + PanelWidth, Panel.Y(Limit), Limit);
+				Out += fmt::format("<text x=\"{:.1f}\" y=\"{:.2f}\" text-anchor=\"end\" fill=\"#d62728\">{}{:g}</text>\n", Panel.Left - 4.0, Panel.Y(Limit) + 4.0,
+					Limit > 0 ? "+" : "", Limit);
+			}
+			Out += Band(Panel, 6 + Channel, "asked", "#999", 1.0);
+			Out += Band(Panel, 12 + Channel, "sent", "#1f77b4", 1.4);
+		}
+		else
+		{
+			for (const double End : {High, Low})
+			{
+				if (End != 0.0)
+				{
+					Out += fmt::format("<text x=\"{:.1f}\" y=\"{:.2f}\" text-anchor=\"end\" fill=\"#777\">{:.3g}</text>\n", Panel.Left - 4.0, Panel.Y(End) + 4.0, End);
+				}
+			}
+			Out += Band(Panel, Channel, "input", "#2ca02c", 1.4);
+		}
+		return Out + TimeTicks(Panel, Channel == 5) + "</g>\n";
+	}
+
+	// Where the guard held back: a shade over each run of slices.
+	std::string FCuePlot::HeldShades(const FPanel& Panel, std::size_t Channel) const
+	{
+		std::string Out;
+		for (std::size_t Index = 0; Index < Slices.size();)
+		{
+			if (!Slices[Index].Limited[Channel])
+			{
+				++Index;
+				continue;
+			}
+			const std::size_t First = Index;
+			while (Index < Slices.size() && Slices[Index].Limited[Channel])
+			{
+				++Index;
+			}
+			const double From = Panel.X(static_cast<double>(First) * SliceSeconds);
+			const double To = Panel.X(std::min(static_cast<double>(Index) * SliceSeconds, EndSeconds));
+			Out += fmt::format("<rect class=\"held\" x=\"{:.2f}\" y=\"{:.1f}\" width=\"{:.2f}\" height=\"{:.1f}\" fill=\"#f4cccc\"/>\n", From, Panel.Top,
+				std::max(To - From, 0.5), PanelHeight);
+		}
+		return Out;
+	}
+
+	// A series as a band from its highest back along its lowest: a line where they meet.
+	std::string FCuePlot::Band(const FPanel& Panel, std::size_t At, std::string_view Class, std::string_view Colour, double Width) const
+	{
+		std::string Points;
+		const auto Point = [&](std::size_t Index, double Value) {
+			Points += fmt::format("{:.2f},{:.2f} ", Panel.X((static_cast<double>(Index) + 0.5) * SliceSeconds), Panel.Y(Value));
+		};
+		for (std::size_t Index = 0; Index < Slices.size(); ++Index)
+		{
+			if (Slices[Index].bUsed)
+			{
+				Point(Index, Slices[Index].High[At]);
+			}
+		}
+		for (std::size_t Index = Slices.size(); Index-- > 0;)
+		{
+			if (Slices[Index].bUsed)
+			{
+				Point(Index, Slices[Index].Low[At]);
+			}
+		}
+		return fmt::format("<polygon class=\"{}\" points=\"{}\" fill=\"{}\" stroke=\"{}\" stroke-width=\"{}\" stroke-linejoin=\"round\"/>\n", Class, Points, Colour,
+			Colour, Width);
+	}
+
+	// Ticks at round seconds below a panel, labelled under the last row.
+	std::string FCuePlot::TimeTicks(const FPanel& Panel, bool bLabelled)
+	{
+		std::string Out;
+		const double Step = TickStep(std::max(Panel.EndSeconds, 1e-3));
+		for (int Tick = 0; static_cast<double>(Tick) * Step <= Panel.EndSeconds + Step * 1e-9; ++Tick)
+		{
+			const double Seconds = static_cast<double>(Tick) * Step;
+			const double X = Panel.X(Seconds);
+			Out += fmt::format("<line x1=\"{0:.2f}\" x2=\"{0:.2f}\" y1=\"{1:.1f}\" y2=\"{2:.1f}\" stroke=\"#999\"/>\n", X, Panel.Bottom(), Panel.Bottom() + 4.0);
+			if (bLabelled)
+			{
+				Out += fmt::format("<text x=\"{:.2f}\" y=\"{:.1f}\" text-anchor=\"middle\" fill=\"#555\">{:g} s</text>\n", X, Panel.Bottom() + 16.0, Seconds);
+			}
+		}
+		return Out;
 	}
 
 	std::string FCuePlot::Html() const

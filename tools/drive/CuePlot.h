@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Velomar
@@ -51,6 +52,12 @@ namespace Velomar
 			std::array<bool, 6> Limited{};
 			bool bUsed = false;
 		};
+
+		struct FPanel;
+		std::string PanelSvg(bool bRig, std::size_t Channel) const;
+		std::string HeldShades(const FPanel& Panel, std::size_t Channel) const;
+		std::string Band(const FPanel& Panel, std::size_t At, std::string_view Class, std::string_view Colour, double Width) const;
+		static std::string TimeTicks(const FPanel& Panel, bool bLabelled);
 
 		double SliceSeconds;
 		std::array<double, 6> Limits;
