@@ -2,6 +2,7 @@
 
 #include "AxisCommand.h"
 #include "CuePlot.h"
+#include "EngineVectors.h"
 #include "ExitCodes.h"
 #include "UDPSender.h"
 #include "UdpReceiver.h"
@@ -71,7 +72,7 @@ namespace Velomar
 			FCueStep Step(const FMotionSample& Vehicle, double Seconds)
 			{
 				FCueStep Result;
-				Cue.Step(FVector(Vehicle.Move.X, Vehicle.Move.Y, Vehicle.Move.Z), FVector(Vehicle.Rotate.X, Vehicle.Rotate.Y, Vehicle.Rotate.Z), Seconds,
+				Cue.Step(ToEngine(Vehicle.Move), ToEngine(Vehicle.Rotate), Seconds,
 					Result.Asked.Move, Result.Asked.Rotate);
 				Guard.Step(Result.Asked.Move, Result.Asked.Rotate, Seconds, Result.Sent.Move, Result.Sent.Rotate);
 				return Result;
