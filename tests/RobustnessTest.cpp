@@ -112,10 +112,7 @@ TEST_F(RobustnessTest, NobodyListeningFailsCleanlyAndRecoversWhenAReceiverAppear
 
 	// The late receiver binds the same port; the sender needs no restart.
 	const int Probe = ::socket(AF_INET, SOCK_DGRAM, 0);
-	sockaddr_in Address{};
-	Address.sin_family = AF_INET;
-	Address.sin_port = htons(static_cast<uint16>(Port));
-	Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	const sockaddr_in Address = TestSupport::LoopbackAddress(static_cast<uint16>(Port));
 	ASSERT_EQ(::bind(Probe, reinterpret_cast<const sockaddr*>(&Address), sizeof(Address)), 0);
 	bool bSent = false;
 	for (int Attempt = 0; Attempt < 5 && !bSent; ++Attempt)
@@ -154,9 +151,7 @@ TEST_F(RobustnessTest, AMillionCommandsArriveIntactAndInOrder)
 	{
 		::setsockopt(Reader, SOL_SOCKET, SO_RCVBUF, &Large, sizeof(Large));
 	}
-	sockaddr_in Address{};
-	Address.sin_family = AF_INET;
-	Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	sockaddr_in Address = TestSupport::LoopbackAddress();
 	socklen_t Length = sizeof(Address);
 	ASSERT_EQ(::bind(Reader, reinterpret_cast<const sockaddr*>(&Address), sizeof(Address)), 0);
 	::getsockname(Reader, reinterpret_cast<sockaddr*>(&Address), &Length);

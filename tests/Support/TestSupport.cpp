@@ -77,13 +77,20 @@ namespace TestSupport
 		return Out;
 	}
 
+	sockaddr_in LoopbackAddress(std::uint16_t Port)
+	{
+		sockaddr_in Address{};
+		Address.sin_family = AF_INET;
+		Address.sin_port = htons(Port);
+		Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		return Address;
+	}
+
 	FLoopbackReceiver::FLoopbackReceiver()
 		: Descriptor(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
 		, BoundPort(0)
 	{
-		sockaddr_in Address{};
-		Address.sin_family = AF_INET;
-		Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		sockaddr_in Address = LoopbackAddress();
 		socklen_t Length = sizeof(Address);
 		if (Descriptor < 0 || ::bind(Descriptor, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) != 0
 			|| ::getsockname(Descriptor, reinterpret_cast<sockaddr*>(&Address), &Length) != 0)

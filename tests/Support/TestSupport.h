@@ -8,7 +8,10 @@
 #include "StandIn/LogOutput.h"
 #include "StandIn/Utf8.h"
 
+#include <netinet/in.h>
+
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -26,6 +29,8 @@ namespace TestSupport
 	std::string Hex(const FBytes& Bytes);
 	// Count copies of an ASCII character.
 	FString RepeatedText(int32 Count, char Character);
+	// 127.0.0.1 at Port (0: any free port, for a bind), the only address the tests send to.
+	sockaddr_in LoopbackAddress(std::uint16_t Port = 0);
 
 	// Installs a GEngine that records every on-screen message, for as long as it lives.
 	class FScreenCapture

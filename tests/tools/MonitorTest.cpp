@@ -23,15 +23,24 @@ namespace
 	void SendAll(std::uint16_t Port, const std::vector<std::string>& Payloads)
 	{
 		const int Socket = ::socket(AF_INET, SOCK_DGRAM, 0);
-		sockaddr_in To{};
-		To.sin_family = AF_INET;
-		To.sin_port = htons(Port);
-		To.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		const sockaddr_in To = TestSupport::LoopbackAddress(Port);
 		for (const std::string& Payload : Payloads)
 		{
 			::sendto(Socket, Payload.data(), Payload.size(), 0, reinterpret_cast<const sockaddr*>(&To), sizeof(To));
 		}
 		::close(Socket);
+	}
+
+	// The monitor's --json output, a line at a time.
+	std::vector<nlohmann::json> JsonLines(const std::string& Out)
+	{
+		std::istringstream Lines(Out);
+		std::vector<nlohmann::json> Entries;
+		for (std::string Line; std::getline(Lines, Line);)
+		{
+			Entries.push_back(nlohmann::json::parse(Line));
+		}
+		return Entries;
 	}
 
 	const std::vector<std::string> Session = {
@@ -170,19 +179,17 @@ TEST(Monitor, AGeometryGivesLegLengthsAndFlagsPosesBeyondReach)
 	Rig.Stroke = 20.0;
 	Options.Geometry = Rig;
 	const FMonitorRun Run = Monitor(Options);
-	std::istringstream Lines(Run.Out);
 	std::vector<bool> Reachable;
-	for (std::string Line; std::getline(Lines, Line);)
+	for (const nlohmann::json& Entry : JsonLines(Run.Out))
 	{
-		const nlohmann::json Entry = nlohmann::json::parse(Line);
 		if (Entry["kind"] == "motion")
 		{
-			ASSERT_EQ(Entry["legs_mm"].size(), 6u) << Line;
+			ASSERT_EQ(Entry["legs_mm"].size(), 6u) << Entry.dump();
 			Reachable.push_back(Entry["reachable"].get<bool>());
 		}
 		else
 		{
-			EXPECT_FALSE(Entry.contains("legs_mm")) << Line;
+			EXPECT_FALSE(Entry.contains("legs_mm")) << Entry.dump();
 		}
 	}
 	EXPECT_EQ(Reachable, (std::vector<bool>{false, true, false})) << "only the neutral pose stays within a 20 mm stroke";
@@ -206,12 +213,7 @@ TEST(Monitor, JsonLegsReadThePoseInThePinsSenses)
 	Rig.Stroke = 130.0;
 	Options.Geometry = Rig;
 	const FMonitorRun Run = Monitor(Options, {"x00000y00000z00512u00819v00000w00000", "x00000y00000z00512u00000v00000w00000"});
-	std::istringstream Lines(Run.Out);
-	std::vector<nlohmann::json> Entries;
-	for (std::string Line; std::getline(Lines, Line);)
-	{
-		Entries.push_back(nlohmann::json::parse(Line));
-	}
+	const std::vector<nlohmann::json> Entries = JsonLines(Run.Out);
 	ASSERT_EQ(Entries.size(), 2u) << Run.Out;
 	EXPECT_TRUE(Entries[0]["reachable"].get<bool>()) << Entries[0].dump();
 	const double Neutral = FVelomarRigModel(Rig).NeutralLegLength(0);
@@ -232,15 +234,13 @@ TEST(Monitor, TheRidersLimitsAreReportedOnEveryMotionCommand)
 	Options.Rider = FRiderLimits{{{100.0, 20.0}}, {{1000.0, 200.0}}};
 	const std::string Still = "x00000y00000z00512u00000v00000w00000";
 	const FMonitorRun Run = Monitor(Options, {Still, Still, "stop", Still});
-	std::istringstream Lines(Run.Out);
 	int Judged = 0;
-	for (std::string Line; std::getline(Lines, Line);)
+	for (const nlohmann::json& Entry : JsonLines(Run.Out))
 	{
-		const nlohmann::json Entry = nlohmann::json::parse(Line);
-		EXPECT_EQ(Entry.contains("too_fast"), Entry["kind"] == "motion") << Line;
+		EXPECT_EQ(Entry.contains("too_fast"), Entry["kind"] == "motion") << Entry.dump();
 		if (Entry["kind"] == "motion")
 		{
-			EXPECT_TRUE(Entry["too_fast"].is_null() && Entry["too_sharp"].is_null()) << Line;
+			EXPECT_TRUE(Entry["too_fast"].is_null() && Entry["too_sharp"].is_null()) << Entry.dump();
 			++Judged;
 		}
 	}

@@ -1,5 +1,6 @@
 // The receiver's arrival times: each datagram's own, from the kernel, even when a batch is
 // read long after its datagrams came.
+#include "TestSupport.h"
 #include "UdpReceiver.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,7 @@ TEST(UdpReceiver, EachDatagramOfABatchKeepsItsOwnArrivalTime)
 {
 	Velomar::FUdpReceiver Receiver(Velomar::FEndpoint{"127.0.0.1", 0});
 	const int Socket = ::socket(AF_INET, SOCK_DGRAM, 0);
-	sockaddr_in To{};
-	To.sin_family = AF_INET;
-	To.sin_port = htons(Receiver.LocalEndpoint().Port);
-	To.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	const sockaddr_in To = TestSupport::LoopbackAddress(Receiver.LocalEndpoint().Port);
 	const std::string Text = "stop";
 	// The kernel starts stamping arrivals a moment after the first socket asks it to, and until
 	// then stamps at the read: warm up until a datagram read 30 ms late shows it came earlier.

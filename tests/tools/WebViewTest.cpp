@@ -43,10 +43,7 @@ namespace
 			{
 				::setsockopt(Socket, SOL_SOCKET, SO_RCVBUF, &ReceiveBuffer, sizeof(ReceiveBuffer));
 			}
-			sockaddr_in To{};
-			To.sin_family = AF_INET;
-			To.sin_port = htons(Port);
-			To.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+			const sockaddr_in To = TestSupport::LoopbackAddress(Port);
 			bConnected = ::connect(Socket, reinterpret_cast<const sockaddr*>(&To), sizeof(To)) == 0;
 			bConnected = bConnected && ::send(Socket, Request.data(), Request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(Request.size());
 		}
@@ -102,9 +99,7 @@ namespace
 	std::uint16_t FreeTcpPort()
 	{
 		const int Socket = ::socket(AF_INET, SOCK_STREAM, 0);
-		sockaddr_in Address{};
-		Address.sin_family = AF_INET;
-		Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		sockaddr_in Address = TestSupport::LoopbackAddress();
 		socklen_t Length = sizeof(Address);
 		const bool bBound = ::bind(Socket, reinterpret_cast<const sockaddr*>(&Address), sizeof(Address)) == 0
 			&& ::getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &Length) == 0;
@@ -257,10 +252,7 @@ TEST(WebView, ABrowserThatStopsReadingMissesFramesNotDatagrams)
 	ASSERT_TRUE(Watching.ReadUntil("event: rig"));
 
 	const int Socket = ::socket(AF_INET, SOCK_DGRAM, 0);
-	sockaddr_in To{};
-	To.sin_family = AF_INET;
-	To.sin_port = htons(Receiver.LocalEndpoint().Port);
-	To.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	const sockaddr_in To = TestSupport::LoopbackAddress(Receiver.LocalEndpoint().Port);
 	// In bursts that the socket's buffer holds, each once the monitor has counted the last, so
 	// that the kernel drops nothing however busy the machine is.
 	const std::string Motion = "x00128y-0256z01024u-0460v00307w00000";
