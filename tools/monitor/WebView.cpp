@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -54,6 +55,8 @@ namespace Velomar
 			int Descriptor;
 			ino_t Inode; // tells a descriptor used again for another connection apart
 			int ClientPort;
+			// Bytes it sent wait unread: it waits for a worker, or one is reading it right now.
+			bool bUnread;
 		};
 
 		// The connections this process accepted on Bound. cpp-httplib keeps its sockets to
@@ -84,7 +87,9 @@ namespace Velomar
 					&& ntohs(Local.sin_port) == Bound.Port && ::getpeername(Descriptor, reinterpret_cast<sockaddr*>(&Peer), &PeerLength) == 0
 					&& ::fstat(Descriptor, &Status) == 0)
 				{
-					Found.push_back(FConnection{Descriptor, Status.st_ino, ntohs(Peer.sin_port)});
+					int Unread = 0;
+					::ioctl(Descriptor, FIONREAD, &Unread);
+					Found.push_back(FConnection{Descriptor, Status.st_ino, ntohs(Peer.sin_port), Unread > 0});
 				}
 			}
 			return Found;
@@ -200,10 +205,16 @@ namespace Velomar
 			std::vector<int> OpenPorts;
 			for (const FConnection& Connection : AcceptedConnections(Bound))
 			{
+				OpenPorts.push_back(Connection.ClientPort);
+				// A connection's clock starts the first time nothing it sent waits to be read: a
+				// request queued behind busy workers is not held against its sender.
 				const auto Seen = FirstSeen.find(Connection.Inode);
+				if (Seen == FirstSeen.end() && Connection.bUnread)
+				{
+					continue;
+				}
 				const auto Since = Seen == FirstSeen.end() ? Now : Seen->second;
 				StillOpen.emplace(Connection.Inode, Since);
-				OpenPorts.push_back(Connection.ClientPort);
 				const auto Deadline = Has(Heard, Connection.ClientPort) ? ConnectionDeadline : HeaderDeadline;
 				if (!Has(Streaming, Connection.ClientPort) && Now - Since > Deadline)
 				{

@@ -71,7 +71,8 @@ namespace Velomar
 		bool Refused(const httplib::Request& Request, httplib::Response& Response) const;
 		// Closes a connection whose request has not come whole within HeaderDeadline, and any
 		// but an event stream once it is older than ConnectionDeadline, so that a client
-		// sending its request a byte at a time holds no worker for long.
+		// sending its request a byte at a time holds no worker for long. A connection's time
+		// counts from when nothing it sent is left waiting for a worker.
 		void WatchConnections();
 		// Ends every connection at once, whatever its client does.
 		void CloseConnections() const;
