@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -30,6 +31,12 @@ namespace
 	const FGameLimits Limits{{100, 80, 50}, {10, 12, 20}};
 
 	constexpr std::string_view StreamRequest = "GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+	constexpr std::string_view ClosingChunk = "\r\n0\r\n\r\n";
+
+	// How long a test waits for what takes a moment on any machine: only a fault runs it out.
+	constexpr std::chrono::seconds Patience{30};
+	// A time limit of the view that no test reaches: what it would bound ends some other way.
+	constexpr std::chrono::hours Never{1};
 
 	// A TCP connection to 127.0.0.1:Port that sends Request (by default, asks for the event
 	// stream); ReceiveBuffer small to play a browser that stops reading.
@@ -51,17 +58,23 @@ namespace
 		FRawStream(const FRawStream&) = delete;
 		FRawStream& operator=(const FRawStream&) = delete;
 
-		// Reads until Text has arrived (true) or the server closes or 5 s pass (false).
+		// Reads until Text has arrived (true), or the server closes or nothing comes for the
+		// test's patience (false).
 		bool ReadUntil(std::string_view Text)
 		{
-			timeval Timeout{5, 0};
+			timeval Timeout{Patience.count(), 0};
 			::setsockopt(Socket, SOL_SOCKET, SO_RCVTIMEO, &Timeout, sizeof(Timeout));
 			char Buffer[4096];
-			while (Received.find(Text) == std::string::npos)
+			// Only the bytes that came since the last look can complete Text: a frame of megabytes
+			// is not searched again for every piece.
+			std::size_t From = 0;
+			while (Received.find(Text, From) == std::string::npos)
 			{
+				From = Received.size() < Text.size() ? 0 : Received.size() - Text.size() + 1;
 				const ssize_t Count = ::recv(Socket, Buffer, sizeof(Buffer), 0);
 				if (Count <= 0)
 				{
+					bClosed = Count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
 					return false;
 				}
 				Received.append(Buffer, static_cast<std::size_t>(Count));
@@ -70,8 +83,13 @@ namespace
 		}
 		// Sends Text on the same connection; false when the server has closed it.
 		bool Send(std::string_view Text) { return ::send(Socket, Text.data(), Text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(Text.size()); }
-		// Reads until the server closes the connection or 5 s pass.
-		void ReadToEnd() { ReadUntil(std::string_view("\x01never sent")); }
+		// Reads until the server closes the connection (true) or nothing comes for the test's
+		// patience (false).
+		bool ReadToEnd()
+		{
+			ReadUntil(std::string_view("\x01never sent"));
+			return bClosed;
+		}
 		bool Connected() const { return bConnected; }
 		int Descriptor() const { return Socket; }
 		const std::string& Text() const { return Received; }
@@ -79,6 +97,7 @@ namespace
 	private:
 		int Socket;
 		bool bConnected = false;
+		bool bClosed = false;
 		std::string Received;
 	};
 
@@ -241,8 +260,10 @@ TEST(WebView, ABrowserThatStopsReadingMissesFramesNotDatagrams)
 	// A failed assertion returns early: the monitor is stopped and joined however the test ends.
 	const FJoinOnExit Joined{Monitor, Stop};
 
+	// The monitor serves once it has started, however long that takes.
 	std::unique_ptr<FRawStream> Stalled;
-	for (int Attempt = 0; Attempt < 200 && !(Stalled && Stalled->Connected()); ++Attempt)
+	for (const auto GiveUp = std::chrono::steady_clock::now() + Patience;
+		 !(Stalled && Stalled->Connected()) && std::chrono::steady_clock::now() < GiveUp;)
 	{
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 		Stalled = std::make_unique<FRawStream>(Options.Http->Port, 1024);
@@ -275,10 +296,11 @@ TEST(WebView, ABrowserThatStopsReadingMissesFramesNotDatagrams)
 
 // Frames large enough to fill a stalled browser's socket at once: its writer blocks, yet
 // every frame is still handed over, a browser that reads gets the newest, and the view closes.
+// No write gives up by itself, however long the frames take to publish.
 TEST(WebView, AWriterBlockedOnAStalledBrowserHoldsUpNothing)
 {
 	std::optional<FWebView> View;
-	View.emplace(FEndpoint{"127.0.0.1", 0}, "{}");
+	View.emplace(FEndpoint{"127.0.0.1", 0}, "{}", std::vector<std::string>{}, FWebViewTimes{.WriteTimeout = Never});
 	FRawStream Stalled(View->LocalEndpoint().Port, 1024);
 	ASSERT_TRUE(Stalled.ReadUntil("event: rig"));
 	FRawStream Watching(View->LocalEndpoint().Port);
@@ -291,22 +313,78 @@ TEST(WebView, AWriterBlockedOnAStalledBrowserHoldsUpNothing)
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
 	}
 	EXPECT_TRUE(Watching.ReadUntil("{\"n\":" + std::to_string(Frames - 1) + ","));
-	View.reset(); // returns within the write timeout, with the stalled browser still connected
+	View.reset(); // returns, with the stalled browser still connected and its write under way
 }
 
-// Stopping while a frame is still being written: the stream still ends with HTTP's closing
-// chunk once the frame is out, so that a browser sees the stream end, not break off.
-TEST(WebView, StoppingMidFrameEndsTheStreamWithItsClosingChunk)
+namespace
 {
-	std::optional<FWebView> View;
-	View.emplace(FEndpoint{"127.0.0.1", 0}, "{}");
-	FRawStream Stream(View->LocalEndpoint().Port, 4096);
-	ASSERT_TRUE(Stream.ReadUntil("event: rig"));
-	View->Publish("{\"pad\":\"" + std::string(8 << 20, 'p') + "\"}");
-	std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the writer is blocked on the full socket
-	std::thread Stopper([&] { View.reset(); });
-	EXPECT_TRUE(Stream.ReadUntil("\r\n0\r\n\r\n")) << Stream.Text().substr(Stream.Text().size() > 200 ? Stream.Text().size() - 200 : 0);
-	Stopper.join();
+	// The end of a long text, for a message.
+	std::string Tail(const std::string& Text)
+	{
+		return Text.substr(Text.size() > 200 ? Text.size() - 200 : 0);
+	}
+
+	// Whether the view on Port has begun to stop: a stream asked for then is told only when to
+	// try again. Asks until it is, within the test's patience.
+	bool AStopHasBegun(std::uint16_t Port)
+	{
+		for (const auto GiveUp = std::chrono::steady_clock::now() + Patience; std::chrono::steady_clock::now() < GiveUp;)
+		{
+			FRawStream Probe(Port);
+			if (Probe.ReadUntil("\n\n") && Probe.Text().ends_with("\r\n\r\nretry: 1000\n\n"))
+			{
+				return true;
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+		return false;
+	}
+}
+
+// Stopping while a frame is still being written, most of it waiting on the server for the
+// browser. Given the time, the stream ends with HTTP's closing chunk once the frame is out, so
+// that a browser sees the stream end, not break off; a browser that stopped reading is cut off
+// once the grace is over, and the stop waits on it no longer. No write gives up by itself.
+TEST(WebView, AStopMidFrameEndsTheStreamWithItsClosingChunkWithinItsGrace)
+{
+	const struct
+	{
+		const char* Why;
+		std::chrono::milliseconds StopGrace;
+		bool bReads;
+	} Cases[] = {
+		{"a browser that reads the frame, given all the time it needs", std::chrono::minutes(1), true},
+		{"a browser that stopped reading, given next to no time", std::chrono::milliseconds(10), false},
+	};
+	// What a stop takes beyond its grace: ending the connections and joining the workers.
+	constexpr std::chrono::seconds Ending = Patience;
+	for (const auto& Case : Cases)
+	{
+		std::optional<FWebView> View;
+		View.emplace(FEndpoint{"127.0.0.1", 0}, "{}", std::vector<std::string>{}, FWebViewTimes{.WriteTimeout = Never, .StopGrace = Case.StopGrace});
+		const std::uint16_t Port = View->LocalEndpoint().Port;
+		// A small receive buffer: most of the 8 MB frame cannot leave the server until it is read.
+		FRawStream Stream(Port, 4096);
+		ASSERT_TRUE(Stream.ReadUntil("event: rig")) << Case.Why;
+		View->Publish("{\"pad\":\"" + std::string(8 << 20, 'p') + "\"}");
+		ASSERT_TRUE(Stream.ReadUntil("event: frame")) << Case.Why << ": the frame is going out";
+		std::chrono::steady_clock::duration Took{};
+		std::jthread Stopper([&] {
+			const auto Start = std::chrono::steady_clock::now();
+			View.reset();
+			Took = std::chrono::steady_clock::now() - Start;
+		});
+		if (Case.bReads)
+		{
+			// The stop waits for the frame, which goes on only now.
+			EXPECT_TRUE(AStopHasBegun(Port)) << Case.Why;
+			EXPECT_TRUE(Stream.ReadUntil(ClosingChunk)) << Case.Why << ": " << Tail(Stream.Text());
+		}
+		Stopper.join();
+		EXPECT_LT(Took, Case.StopGrace + Ending) << Case.Why << ": " << std::chrono::duration_cast<std::chrono::milliseconds>(Took).count() << " ms to stop";
+		EXPECT_TRUE(Stream.ReadToEnd()) << Case.Why << ": the connection is left open";
+		EXPECT_EQ(Stream.Text().ends_with(ClosingChunk), Case.bReads) << Case.Why << ": " << Tail(Stream.Text());
+	}
 }
 
 // A browser retries its stream on the connection it had. Had the server kept that open, the
@@ -314,19 +392,19 @@ TEST(WebView, StoppingMidFrameEndsTheStreamWithItsClosingChunk)
 TEST(WebView, AStreamEndsItsConnectionSoNoRequestMeetsTheStopHalfAnswered)
 {
 	std::optional<FWebView> View;
-	View.emplace(FEndpoint{"127.0.0.1", 0}, "{}");
+	// The stream is given all the time it needs to end.
+	View.emplace(FEndpoint{"127.0.0.1", 0}, "{}", std::vector<std::string>{}, FWebViewTimes{.StopGrace = std::chrono::minutes(1)});
 	FRawStream Stream(View->LocalEndpoint().Port);
 	ASSERT_TRUE(Stream.ReadUntil("event: rig"));
-	std::thread Stopper([&] { View.reset(); });
-	EXPECT_TRUE(Stream.ReadUntil("\r\n0\r\n\r\n")) << Stream.Text();
+	std::jthread Stopper([&] { View.reset(); });
+	EXPECT_TRUE(Stream.ReadUntil(ClosingChunk)) << Stream.Text();
 	EXPECT_NE(Stream.Text().find("Connection: close\r\n"), std::string::npos) << Stream.Text();
 	EXPECT_NE(Stream.Text().find("X-Content-Type-Options: nosniff\r\n"), std::string::npos) << Stream.Text();
 	const std::size_t Ended = Stream.Text().size();
-	Stream.Send("GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-	Stream.ReadToEnd();
+	Stream.Send(StreamRequest);
+	EXPECT_TRUE(Stream.ReadToEnd()) << "the connection is left open";
 	const std::string After = Stream.Text().substr(Ended);
 	EXPECT_TRUE(After.empty() || After.find("retry: 1000\n\n") != std::string::npos) << "answered in part: " << After;
-	Stopper.join();
 }
 
 TEST(WebView, APortInUseIsRefusedWithWhatToDo)
@@ -368,7 +446,8 @@ TEST(WebView, APortInUseIsRefusedWithWhatToDo)
 // POST is refused before its body is read; a request that stops coming is dropped.
 TEST(WebView, ForeignNamesBodiesAndTricklesAreRefused)
 {
-	const FWebView View(FEndpoint{"127.0.0.1", 0}, "{}", {"rig.local"});
+	// Only the read timeout, as the monitor has it, can drop the request that stops coming.
+	const FWebView View(FEndpoint{"127.0.0.1", 0}, "{}", {"rig.local"}, FWebViewTimes{.HeaderDeadline = Never});
 	const std::uint16_t Port = View.LocalEndpoint().Port;
 	const struct
 	{
@@ -388,7 +467,7 @@ TEST(WebView, ForeignNamesBodiesAndTricklesAreRefused)
 	for (const auto& Case : Cases)
 	{
 		FRawStream Client(Port, 0, Case.Request);
-		Client.ReadToEnd();
+		EXPECT_TRUE(Client.ReadToEnd()) << Case.Request << ": the answer leaves the connection open";
 		EXPECT_EQ(Client.Text().rfind(Case.Status, 0), 0u) << Case.Request << "\n" << Client.Text().substr(0, 300);
 		EXPECT_NE(Client.Text().find("X-Content-Type-Options: nosniff"), std::string::npos) << Case.Request;
 	}
@@ -397,11 +476,9 @@ TEST(WebView, ForeignNamesBodiesAndTricklesAreRefused)
 	EXPECT_NE(Foreign.Text().find("--allow-host evil.example"), std::string::npos) << Foreign.Text();
 
 	// Half a request line, then silence: dropped at the first second without a byte, long
-	// before ReadToEnd's own five.
+	// before the test's patience runs out.
 	FRawStream Trickle(Port, 0, "GET / HT");
-	const auto Start = std::chrono::steady_clock::now();
-	Trickle.ReadToEnd();
-	EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::milliseconds(4500)) << Trickle.Text();
+	EXPECT_TRUE(Trickle.ReadToEnd()) << "a request that stopped coming is kept: " << Trickle.Text();
 }
 
 // A stream that stops shows as stopped: the frame says how long since the last datagram, and
@@ -544,81 +621,91 @@ namespace
 	};
 }
 
-// Clients that send their request a byte at a time, each byte within the read timeout, as
-// many as the server has workers: each is dropped once its header is overdue, and a page
-// asked for meanwhile is answered within about that time, not held up for good.
+// Clients that send their request a byte at a time, as many as the server has workers, and
+// never a silence the read timeout would end: each is dropped once its header is overdue, not
+// before, and a page asked for meanwhile is answered then, not held up for good.
 TEST(WebView, ClientsThatTrickleTheirRequestsAreDroppedOnceTheHeaderIsOverdue)
 {
-	const FWebView View(FEndpoint{"127.0.0.1", 0}, "{}");
+	const FWebViewTimes Times{.HeaderDeadline = std::chrono::seconds(1), .ReadTimeout = Never};
+	const FWebView View(FEndpoint{"127.0.0.1", 0}, "{}", {}, Times);
 	const std::uint16_t Port = View.LocalEndpoint().Port;
 	std::vector<std::unique_ptr<FTrickle>> Trickles;
 	Trickles.reserve(FWebView::MostStreams + 4);
 	for (int Client = 0; Client < FWebView::MostStreams + 4; ++Client)
 	{
-		Trickles.push_back(std::make_unique<FTrickle>(Port, std::chrono::milliseconds(300)));
+		Trickles.push_back(std::make_unique<FTrickle>(Port, std::chrono::milliseconds(100)));
 	}
+	// Time for the trickles to take the workers; the page is answered all the same if they have not.
 	std::this_thread::sleep_for(std::chrono::milliseconds(200));
-	const auto Asked = std::chrono::steady_clock::now();
 	httplib::Client Browser("127.0.0.1", Port);
-	Browser.set_read_timeout(10, 0);
+	Browser.set_read_timeout(Patience);
 	const httplib::Result Page = Browser.Get("/");
-	const auto Waited = std::chrono::steady_clock::now() - Asked;
-	ASSERT_TRUE(Page) << httplib::to_string(Page.error());
+	ASSERT_TRUE(Page) << "the page was held up: " << httplib::to_string(Page.error());
 	EXPECT_EQ(Page->status, 200);
-	EXPECT_LT(Waited, FWebView::HeaderDeadline + std::chrono::seconds(3)) << "the page waited for the trickles";
+	const auto GiveUp = std::chrono::steady_clock::now() + Patience;
 	for (const auto& Trickle : Trickles)
 	{
-		for (int Wait = 0; Wait < 100 && !Trickle->ClosedAfter(); ++Wait)
+		while (!Trickle->ClosedAfter() && std::chrono::steady_clock::now() < GiveUp)
 		{
 			std::this_thread::sleep_for(std::chrono::milliseconds(50));
 		}
 		ASSERT_TRUE(Trickle->ClosedAfter()) << "a trickle was never dropped";
-		EXPECT_LT(*Trickle->ClosedAfter(), FWebView::HeaderDeadline + std::chrono::seconds(3));
+		EXPECT_GE(*Trickle->ClosedAfter(), Times.HeaderDeadline) << "a trickle was dropped before its header was overdue";
 	}
 }
 
-// Stopping ends every client at once: a client trickling its request, a browser that stopped
-// reading a stream, and one that reads.
+// Stopping ends every client at once, whatever it does: a client trickling its request, a
+// browser that stopped reading a stream, and one that reads. Nothing else would end them: no
+// read, write or header gives up by itself, and the streams are given next to no time.
 TEST(WebView, StoppingEndsEveryClientAtOnceWhateverItDoes)
 {
+	const FWebViewTimes Times{.HeaderDeadline = Never, .ReadTimeout = Never, .WriteTimeout = Never, .StopGrace = std::chrono::milliseconds(10)};
 	std::optional<FWebView> View;
-	View.emplace(FEndpoint{"127.0.0.1", 0}, "{}");
+	View.emplace(FEndpoint{"127.0.0.1", 0}, "{}", std::vector<std::string>{}, Times);
 	const std::uint16_t Port = View->LocalEndpoint().Port;
-	const FTrickle Trickle(Port, std::chrono::milliseconds(300));
+	const FTrickle Trickle(Port, std::chrono::milliseconds(100));
 	FRawStream Stalled(Port, 1024);
 	ASSERT_TRUE(Stalled.ReadUntil("event: rig"));
 	FRawStream Watching(Port);
 	ASSERT_TRUE(Watching.ReadUntil("event: rig"));
-	// Enough to fill the stalled browser's socket, so that its writer is blocked.
-	View->Publish("{\"pad\":\"" + std::string(4 << 20, 'p') + "\"}");
-	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	// Far more than the stalled browser's socket holds: its writer is blocked on the frame,
+	// while the watching one waits for the next.
+	View->Publish("{\"pad\":\"" + std::string(8 << 20, 'p') + "\"}");
+	ASSERT_TRUE(Stalled.ReadUntil("event: frame"));
+	ASSERT_TRUE(Watching.ReadUntil("\"}\n\n"));
 	const auto Stopping = std::chrono::steady_clock::now();
 	View.reset();
 	const auto Took = std::chrono::steady_clock::now() - Stopping;
-	// Under a second on an idle machine (a stalled stream is given 0.7 s to end cleanly); the
-	// bound leaves room for a loaded one.
-	EXPECT_LT(Took, std::chrono::milliseconds(1500)) << std::chrono::duration_cast<std::chrono::milliseconds>(Took).count() << " ms to stop";
+	// Far longer than ending the connections and joining the workers takes; far shorter than a
+	// client left to end by itself would hold the stop.
+	EXPECT_LT(Took, Times.StopGrace + Patience) << std::chrono::duration_cast<std::chrono::milliseconds>(Took).count() << " ms to stop";
+	EXPECT_TRUE(Stalled.ReadToEnd()) << "the stalled browser's connection is left open";
+	EXPECT_TRUE(Watching.ReadToEnd()) << "the watching browser's connection is left open";
+	for (const auto GiveUp = std::chrono::steady_clock::now() + Patience; !Trickle.ClosedAfter() && std::chrono::steady_clock::now() < GiveUp;)
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	}
+	EXPECT_TRUE(Trickle.ClosedAfter()) << "the trickling client's connection is left open";
 }
 
 // Browsers keep their connections open for the next request. A connection kept waiting holds
 // a worker, so twice as many browsers as workers would queue behind each other's idle
-// connections: each answer closes its connection instead, and every browser is served at once.
+// connections: each answer closes its connection instead, while every browser still holds its
+// own open, and no idle connection holds a worker. The connection deadline is not what closes them.
 TEST(WebView, ConnectionsKeptOpenByBrowsersHoldNoWorker)
 {
-	const FWebView View(FEndpoint{"127.0.0.1", 0}, "{}");
+	const FWebView View(FEndpoint{"127.0.0.1", 0}, "{}", {}, FWebViewTimes{.ConnectionDeadline = Never});
 	std::vector<std::unique_ptr<FRawStream>> Browsers;
 	constexpr int Count = 2 * (FWebView::MostStreams + 4); // twice the workers
 	Browsers.reserve(Count);
-	const auto Start = std::chrono::steady_clock::now();
 	for (int Browser = 0; Browser < Count; ++Browser)
 	{
 		Browsers.push_back(std::make_unique<FRawStream>(View.LocalEndpoint().Port, 0, "GET /style.css HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
 	}
 	for (const auto& Browser : Browsers)
 	{
-		Browser->ReadToEnd(); // returns at the server's close, or after 5 s
+		EXPECT_TRUE(Browser->ReadToEnd()) << "the answer left its connection open: " << Browser->Text().substr(0, 200);
 		EXPECT_EQ(Browser->Text().rfind("HTTP/1.1 200", 0), 0u) << Browser->Text().substr(0, 200);
 		EXPECT_NE(Browser->Text().find("Connection: close\r\n"), std::string::npos) << Browser->Text().substr(0, 300);
 	}
-	EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(4)) << "the browsers waited on each other's open connections";
 }

@@ -138,8 +138,9 @@ namespace Velomar
 		Changed.notify_all();
 	}
 
-	FWebView::FWebView(const FEndpoint& Address, std::string RigMessage, std::vector<std::string> InAllowedHosts)
-		: Rig(std::move(RigMessage))
+	FWebView::FWebView(const FEndpoint& Address, std::string RigMessage, std::vector<std::string> InAllowedHosts, FWebViewTimes InTimes)
+		: Times(InTimes)
+		, Rig(std::move(RigMessage))
 		, AllowedHosts(std::move(InAllowedHosts))
 		, Server(std::make_unique<httplib::Server>())
 	{
@@ -150,10 +151,8 @@ namespace Velomar
 		// A new connection on the machine or its network costs far less.
 		Server->set_keep_alive_max_count(1);
 		Server->set_keep_alive_timeout(1);
-		Server->set_write_timeout(1, 0);
-		// A client that sends its request a byte at a time is dropped at the first second of
-		// silence, and holds no worker beyond it.
-		Server->set_read_timeout(1, 0);
+		Server->set_write_timeout(Times.WriteTimeout);
+		Server->set_read_timeout(Times.ReadTimeout);
 		Server->set_payload_max_length(0);
 		Server->set_pre_routing_handler([this](const httplib::Request& Request, httplib::Response& Response) {
 			return Refused(Request, Response) ? httplib::Server::HandlerResponse::Handled : httplib::Server::HandlerResponse::Unhandled;
@@ -215,7 +214,7 @@ namespace Velomar
 				}
 				const auto Since = Seen == FirstSeen.end() ? Now : Seen->second;
 				StillOpen.emplace(Connection.Inode, Since);
-				const auto Deadline = Has(Heard, Connection.ClientPort) ? ConnectionDeadline : HeaderDeadline;
+				const auto Deadline = Has(Heard, Connection.ClientPort) ? Times.ConnectionDeadline : Times.HeaderDeadline;
 				if (!Has(Streaming, Connection.ClientPort) && Now - Since > Deadline)
 				{
 					// Its worker's read or write returns at once, and it closes the connection.
@@ -252,10 +251,10 @@ namespace Velomar
 		Hub.Close();
 		// Each stream ends with its closing chunk before the server stops: a stop in between
 		// cuts a stream off mid-message. A stream stuck on a browser that stopped reading is
-		// cut off after a while, so that the whole stop takes less than a second.
+		// cut off once the grace is over, so that the whole stop takes hardly longer.
 		{
 			std::unique_lock Lock(StreamsMutex);
-			StreamEnded.wait_for(Lock, std::chrono::milliseconds(700), [this] { return Streams == 0; });
+			StreamEnded.wait_for(Lock, Times.StopGrace, [this] { return Streams == 0; });
 		}
 		Server->stop();
 		// Whatever a client does, sends a byte a second or reads nothing, its worker's read or

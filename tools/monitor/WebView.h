@@ -42,13 +42,31 @@ namespace Velomar
 		bool bClosed = false;
 	};
 
+	// How long the view waits on its clients; the defaults are the monitor's.
+	struct FWebViewTimes
+	{
+		// For a connection to send its request's header, which a browser sends at once.
+		std::chrono::milliseconds HeaderDeadline = std::chrono::seconds(2);
+		// For a connection that is no event stream to stay open: a page's requests and their
+		// answers, however slow the network, and a kept-alive wait after them.
+		std::chrono::milliseconds ConnectionDeadline = std::chrono::seconds(10);
+		// For each read from a client: one that sends its request a byte at a time is dropped at
+		// the first such silence, and holds no worker beyond it.
+		std::chrono::milliseconds ReadTimeout = std::chrono::seconds(1);
+		// For each write to a client: a browser that stopped reading holds its worker no longer.
+		std::chrono::milliseconds WriteTimeout = std::chrono::seconds(1);
+		// For a stop to let each stream finish its frame and end with its closing chunk, before
+		// it cuts every connection off.
+		std::chrono::milliseconds StopGrace = std::chrono::milliseconds(700);
+	};
+
 	class FWebView
 	{
 	public:
 		// Serves on Address (port 0: any free port); throws FUserError when it cannot. A request
 		// is answered only when its Host is an address, localhost, or one of AllowedHosts: a page
 		// of another site cannot reach the view through a name it points here.
-		FWebView(const FEndpoint& Address, std::string RigMessage, std::vector<std::string> AllowedHosts = {});
+		FWebView(const FEndpoint& Address, std::string RigMessage, std::vector<std::string> AllowedHosts = {}, FWebViewTimes Times = {});
 		// Closes every stream and stops the server.
 		~FWebView();
 		FWebView(const FWebView&) = delete;
@@ -59,18 +77,13 @@ namespace Velomar
 
 		// Browsers that may watch at once; one more is told to close one.
 		static constexpr int MostStreams = 16;
-		// How long a connection may take to send its request's header, which a browser sends at once.
-		static constexpr std::chrono::seconds HeaderDeadline{2};
-		// How long a connection that is no event stream may stay open: a page's requests and
-		// their answers, however slow the network, and a kept-alive wait after them.
-		static constexpr std::chrono::seconds ConnectionDeadline{10};
 
 	private:
 		void AddRoutes();
 		// Refuses, unread, a request from another site's name or one that carries a body.
 		bool Refused(const httplib::Request& Request, httplib::Response& Response) const;
-		// Closes a connection whose request has not come whole within HeaderDeadline, and any
-		// but an event stream once it is older than ConnectionDeadline, so that a client
+		// Closes a connection whose request has not come whole within its header deadline, and
+		// any but an event stream once it is older than its connection deadline, so that a client
 		// sending its request a byte at a time holds no worker for long. A connection's time
 		// counts from when nothing it sent is left waiting for a worker.
 		void WatchConnections();
@@ -78,6 +91,7 @@ namespace Velomar
 		void CloseConnections() const;
 
 		FFrameHub Hub;
+		const FWebViewTimes Times;
 		const std::string Rig;
 		const std::vector<std::string> AllowedHosts;
 		std::unique_ptr<httplib::Server> Server;
