@@ -4,13 +4,11 @@
 #include "SenderFixture.h"
 #include "WireDecoder.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <thread>
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <optional>
+#include <span>
 
 using TestSupport::BytesOf;
 
@@ -111,19 +109,14 @@ TEST_F(RobustnessTest, NobodyListeningFailsCleanlyAndRecoversWhenAReceiverAppear
 	EXPECT_GT(Failed, 0) << "the port-unreachable answers are reported as failed sends";
 
 	// The late receiver binds the same port; the sender needs no restart.
-	const int Probe = ::socket(AF_INET, SOCK_DGRAM, 0);
-	const sockaddr_in Address = TestSupport::LoopbackAddress(static_cast<uint16>(Port));
-	ASSERT_EQ(::bind(Probe, reinterpret_cast<const sockaddr*>(&Address), sizeof(Address)), 0);
+	TestSupport::FLoopbackReceiver Late(static_cast<uint16>(Port));
 	bool bSent = false;
 	for (int Attempt = 0; Attempt < 5 && !bSent; ++Attempt)
 	{
 		bSent = UUDPSender::ZarnUDPSender_SendStr(TEXT("found"));
 	}
 	EXPECT_TRUE(bSent);
-	char Buffer[16] = {};
-	EXPECT_EQ(::recv(Probe, Buffer, sizeof(Buffer), 0), 5);
-	EXPECT_STREQ(Buffer, "found");
-	::close(Probe);
+	EXPECT_EQ(Late.Receive(), BytesOf("found"));
 }
 
 TEST_F(RobustnessTest, AStalledReceiverDoesNotStallTheSender)
@@ -131,68 +124,48 @@ TEST_F(RobustnessTest, AStalledReceiverDoesNotStallTheSender)
 	StartTowardsReceiver();
 	UAxisCommand::SetPositionLimit(FVector(100, 100, 100));
 	UAxisCommand::SetRotationLimit(FVector(100, 100, 100));
-	// Nobody reads Receiver: its buffer fills and the kernel drops the rest, while every
-	// call returns at once (the socket never blocks).
+	// Nobody reads Receiver: ten times what its buffer holds fills it and the kernel drops the
+	// rest, while every call returns at once (the socket never blocks). The sends take
+	// milliseconds; only calls that wait could take the minute.
+	const int Sends = 10 * Receiver.DatagramsItHolds(Velomar::MotionCommandBytes);
 	const auto Start = std::chrono::steady_clock::now();
-	for (int Send = 0; Send < 100000; ++Send)
+	for (int Send = 0; Send < Sends; ++Send)
 	{
 		UAxisCommand::SetSendData(FVector(Send % 100, 0, 0), FVector::ZeroVector);
 	}
-	EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(60));
+	EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(60)) << Sends << " sends";
 	EXPECT_TRUE(Receiver.Receive()) << "what fitted in the receive buffer arrived";
 }
 
 TEST_F(RobustnessTest, AMillionCommandsArriveIntactAndInOrder)
 {
-	const int Reader = ::socket(AF_INET, SOCK_DGRAM, 0);
-	// Room for bursts while the reader is descheduled; beyond rmem_max only where the process may force it.
-	const int Large = 256 * 1024 * 1024;
-	if (::setsockopt(Reader, SOL_SOCKET, SO_RCVBUFFORCE, &Large, sizeof(Large)) != 0)
-	{
-		::setsockopt(Reader, SOL_SOCKET, SO_RCVBUF, &Large, sizeof(Large));
-	}
-	sockaddr_in Address = TestSupport::LoopbackAddress();
-	socklen_t Length = sizeof(Address);
-	ASSERT_EQ(::bind(Reader, reinterpret_cast<const sockaddr*>(&Address), sizeof(Address)), 0);
-	::getsockname(Reader, reinterpret_cast<sockaddr*>(&Address), &Length);
-	timeval Timeout{0, 200000};
-	::setsockopt(Reader, SOL_SOCKET, SO_RCVTIMEO, &Timeout, sizeof(Timeout));
-
-	constexpr int Commands = 1000000;
-	std::atomic<int> Received{0};
-	std::atomic<int> Broken{0};
-	std::thread ReaderThread([&] {
-		uint8 Buffer[64];
-		int Previous = -1;
-		while (true)
-		{
-			const ssize_t Read = ::recv(Reader, Buffer, sizeof(Buffer), 0);
-			if (Read < 0)
-			{
-				return;
-			}
-			const Velomar::FDecodedDatagram Decoded = Velomar::DecodeDatagram(std::span(Buffer, static_cast<std::size_t>(Read)));
-			// The sequence number rides in y (0..1000) and x (thousands).
-			const int Sequence = Decoded.Axes[0] * 1000 + Decoded.Axes[1];
-			Broken += (Decoded.Kind != Velomar::EDatagramKind::Motion || Sequence <= Previous) ? 1 : 0;
-			Previous = Sequence;
-			++Received;
-		}
-	});
-
-	ASSERT_TRUE(UUDPSender::StartUDPSender(TEXT("Rig"), TEXT(""), TEXT("127.0.0.1"), ntohs(Address.sin_port)));
+	StartTowardsReceiver();
 	UAxisCommand::SetPositionLimit(FVector(1024, 1024, 1024));
 	UAxisCommand::SetRotationLimit(FVector(1024, 1024, 1024));
-	for (int Command = 0; Command < Commands; ++Command)
+	// The kernel drops what the receive buffer cannot hold, however slow the reader is for
+	// reasons of its own: bursts of half what it holds, each read back before the next, leave
+	// it nothing to drop, so that any command missing is the plug-in's.
+	const int Burst = Receiver.DatagramsItHolds(Velomar::MotionCommandBytes) / 2;
+	ASSERT_GT(Burst, 0) << "the receive buffer holds two commands";
+	constexpr int Commands = 1000000;
+	uint8 Buffer[64];
+	for (int First = 0; First < Commands; First += Burst)
 	{
-		const int Thousands = Command / 1000;
-		UAxisCommand::SetSendData(FVector(Command % 1000, Thousands, 0), FVector::ZeroVector);
+		const int End = std::min(First + Burst, Commands);
+		for (int Command = First; Command < End; ++Command)
+		{
+			const int Thousands = Command / 1000;
+			UAxisCommand::SetSendData(FVector(Command % 1000, Thousands, 0), FVector::ZeroVector);
+		}
+		for (int Command = First; Command < End; ++Command)
+		{
+			const std::optional<std::size_t> Read = Receiver.ReceiveInto(Buffer);
+			ASSERT_TRUE(Read) << "command " << Command << " of " << Commands << " lost";
+			const Velomar::FDecodedDatagram Decoded = Velomar::DecodeDatagram(std::span(Buffer, *Read));
+			ASSERT_EQ(Decoded.Kind, Velomar::EDatagramKind::Motion) << "command " << Command;
+			// The sequence number rides in x (thousands) and y (0..999).
+			ASSERT_EQ(Decoded.Axes, (std::array<int, 6>{Command / 1000, Command % 1000, 0, 0, 0, 0}))
+				<< "command " << Command << " intact and after its predecessor";
+		}
 	}
-	ReaderThread.join();
-	::close(Reader);
-	const int Lost = Commands - Received.load();
-	EXPECT_EQ(Broken.load(), 0) << "every datagram intact and after its predecessor";
-	EXPECT_LE(Lost, Commands / 1000) << Lost << " of " << Commands << " lost";
-	RecordProperty("lost", Lost);
-	std::printf("1,000,000 commands: %d lost\n", Lost);
 }

@@ -4,11 +4,13 @@
 #include "StandIn/Utf8.h"
 
 #include <arpa/inet.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -86,16 +88,17 @@ namespace TestSupport
 		return Address;
 	}
 
-	FLoopbackReceiver::FLoopbackReceiver()
+	FLoopbackReceiver::FLoopbackReceiver(const std::uint16_t Port)
 		: Descriptor(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
 		, BoundPort(0)
 	{
-		sockaddr_in Address = LoopbackAddress();
+		sockaddr_in Address = LoopbackAddress(Port);
 		socklen_t Length = sizeof(Address);
 		if (Descriptor < 0 || ::bind(Descriptor, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) != 0
 			|| ::getsockname(Descriptor, reinterpret_cast<sockaddr*>(&Address), &Length) != 0)
 		{
-			throw std::runtime_error("cannot bind a UDP receiver on 127.0.0.1");
+			::close(Descriptor);
+			throw std::runtime_error("cannot bind a UDP receiver on 127.0.0.1:" + std::to_string(Port));
 		}
 		BoundPort = ntohs(Address.sin_port);
 	}
@@ -105,21 +108,57 @@ namespace TestSupport
 		::close(Descriptor);
 	}
 
-	std::optional<FBytes> FLoopbackReceiver::Receive(std::chrono::milliseconds Timeout)
+	std::optional<FBytes> FLoopbackReceiver::Receive(const std::chrono::milliseconds Timeout)
 	{
-		pollfd Poll{Descriptor, POLLIN, 0};
-		if (::poll(&Poll, 1, static_cast<int>(Timeout.count())) <= 0)
+		FBytes Buffer(65536);
+		const std::optional<std::size_t> Read = ReceiveInto(Buffer, Timeout);
+		if (!Read)
 		{
 			return std::nullopt;
 		}
-		FBytes Buffer(65536);
-		const ssize_t Read = ::recv(Descriptor, Buffer.data(), Buffer.size(), 0);
+		Buffer.resize(*Read);
+		return Buffer;
+	}
+
+	std::optional<std::size_t> FLoopbackReceiver::ReceiveInto(const std::span<uint8> Buffer, const std::chrono::milliseconds Timeout)
+	{
+		// One system call when a datagram is queued, as it mostly is.
+		ssize_t Read = ::recv(Descriptor, Buffer.data(), Buffer.size(), MSG_DONTWAIT);
+		if (Read < 0)
+		{
+			pollfd Poll{Descriptor, POLLIN, 0};
+			if (::poll(&Poll, 1, static_cast<int>(Timeout.count())) <= 0)
+			{
+				return std::nullopt;
+			}
+			Read = ::recv(Descriptor, Buffer.data(), Buffer.size(), MSG_DONTWAIT);
+		}
 		if (Read < 0)
 		{
 			return std::nullopt;
 		}
-		Buffer.resize(static_cast<std::size_t>(Read));
-		return Buffer;
+		return static_cast<std::size_t>(Read);
+	}
+
+	int FLoopbackReceiver::DatagramsItHolds(const std::size_t PayloadBytes)
+	{
+		// One such datagram queued, weighed as the kernel weighs it against the buffer, then read.
+		const int Probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+		const sockaddr_in To = LoopbackAddress(static_cast<std::uint16_t>(BoundPort));
+		const std::vector<char> Payload(PayloadBytes, 'p');
+		const bool bSent = ::sendto(Probe, Payload.data(), Payload.size(), 0, reinterpret_cast<const sockaddr*>(&To), sizeof(To))
+			== static_cast<ssize_t>(PayloadBytes);
+		::close(Probe);
+		std::array<std::uint32_t, SK_MEMINFO_VARS> Memory{};
+		socklen_t Length = sizeof(Memory);
+		pollfd Poll{Descriptor, POLLIN, 0};
+		if (!bSent || ::poll(&Poll, 1, static_cast<int>(Patience.count())) <= 0
+			|| ::getsockopt(Descriptor, SOL_SOCKET, SO_MEMINFO, Memory.data(), &Length) != 0 || Memory[SK_MEMINFO_RMEM_ALLOC] == 0
+			|| !Receive())
+		{
+			throw std::runtime_error("cannot weigh a datagram in the receive buffer of the UDP receiver on 127.0.0.1");
+		}
+		return static_cast<int>(Memory[SK_MEMINFO_RCVBUF] / Memory[SK_MEMINFO_RMEM_ALLOC]);
 	}
 
 	FScopedProjectDir::FScopedProjectDir()

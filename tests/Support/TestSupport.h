@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -64,18 +65,27 @@ namespace TestSupport
 		StandIn::FScopedLogOutput Output;
 	};
 
-	// A UDP socket on 127.0.0.1 and an ephemeral port, read with POSIX calls.
+	// A UDP socket on 127.0.0.1 and a port (0: an ephemeral one), read with POSIX calls.
 	class FLoopbackReceiver
 	{
 	public:
-		FLoopbackReceiver();
+		explicit FLoopbackReceiver(std::uint16_t Port = 0);
 		~FLoopbackReceiver();
 		FLoopbackReceiver(const FLoopbackReceiver&) = delete;
 		FLoopbackReceiver& operator=(const FLoopbackReceiver&) = delete;
 
+		// How long a datagram that must come is waited for: far longer than loopback takes, which
+		// delivers it within the sender's call.
+		static constexpr std::chrono::milliseconds Patience{2000};
+
 		int32 Port() const { return BoundPort; }
 		// The next datagram, or nothing when none arrives in time.
-		std::optional<FBytes> Receive(std::chrono::milliseconds Timeout = std::chrono::milliseconds(2000));
+		std::optional<FBytes> Receive(std::chrono::milliseconds Timeout = Patience);
+		// The same into Buffer, without an allocation: the datagram's length, or nothing.
+		std::optional<std::size_t> ReceiveInto(std::span<uint8> Buffer, std::chrono::milliseconds Timeout = Patience);
+		// How many datagrams of PayloadBytes the receive buffer holds before the kernel drops,
+		// by what it counts for one (its bookkeeping included); call it while none is queued.
+		int DatagramsItHolds(std::size_t PayloadBytes);
 
 	private:
 		int Descriptor;
