@@ -14,6 +14,8 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace
 {
@@ -51,6 +53,25 @@ namespace
 			const std::optional<TestSupport::FBytes> Bytes = Receiver.Receive();
 			EXPECT_TRUE(Bytes) << "a datagram";
 			return Bytes ? Velomar::DecodeDatagram(*Bytes).Axes : std::array<int, 6>{};
+		}
+
+		// Every pose sent until now, up to a marker sent after them through the sender (opened
+		// again if need be): the end of a stream known without waiting for silence.
+		std::vector<std::array<int, 6>> PosesSentSoFar()
+		{
+			std::vector<std::array<int, 6>> Poses;
+			EXPECT_TRUE(UUDPSender::ZarnUDPSender_SendStr(TEXT("marker")));
+			for (std::optional<TestSupport::FBytes> Bytes = Receiver.Receive(); Bytes != TestSupport::BytesOf("marker");
+				 Bytes = Receiver.Receive())
+			{
+				if (!Bytes)
+				{
+					ADD_FAILURE() << "the marker arrives";
+					break;
+				}
+				Poses.push_back(Velomar::DecodeDatagram(*Bytes).Axes);
+			}
+			return Poses;
 		}
 
 		// The watch's datagrams, from Last until neutral, each a step the guard's speed
@@ -118,10 +139,9 @@ TEST_F(ParkWatchTest, AGameSteppingAgainCarriesOnFromWhereTheWatchLeftThePlatfor
 	{
 		FTSTicker::GetCoreTicker().Tick(static_cast<float>(Tick));
 	}
-	while (const std::optional<TestSupport::FBytes> Bytes = Receiver.Receive(std::chrono::milliseconds(50)))
-	{
-		Last = Velomar::DecodeDatagram(*Bytes).Axes;
-	}
+	const std::vector<std::array<int, 6>> Parking = PosesSentSoFar();
+	ASSERT_FALSE(Parking.empty()) << "the watch took over";
+	Last = Parking.back();
 	const std::array<int, 6> Resumed = GameTick();
 	for (std::size_t Field = 0; Field < 6; ++Field)
 	{
@@ -149,14 +169,6 @@ TEST_F(ParkWatchTest, ShuttingDownOrClosingTheSenderParksFirst)
 		}
 		ASSERT_NE(Last, (std::array<int, 6>{}));
 		bShutdown ? Module.ShutdownModule() : UUDPSender::CloseUDPSender();
-		int Count = 0;
-		while (const std::optional<TestSupport::FBytes> Bytes = Receiver.Receive(std::chrono::milliseconds(200)))
-		{
-			Last = Velomar::DecodeDatagram(*Bytes).Axes;
-			++Count;
-		}
-		EXPECT_GT(Count, 10) << (bShutdown ? "shutdown" : "close") << ": eased, not one step";
-		EXPECT_EQ(Last, (std::array<int, 6>{})) << (bShutdown ? "shutdown" : "close");
 		if (bShutdown)
 		{
 			Module.StartupModule();
@@ -165,5 +177,9 @@ TEST_F(ParkWatchTest, ShuttingDownOrClosingTheSenderParksFirst)
 		{
 			StartTowardsReceiver();
 		}
+		const std::vector<std::array<int, 6>> Parking = PosesSentSoFar();
+		EXPECT_GT(Parking.size(), 10u) << (bShutdown ? "shutdown" : "close") << ": eased, not one step";
+		ASSERT_FALSE(Parking.empty()) << (bShutdown ? "shutdown" : "close");
+		EXPECT_EQ(Parking.back(), (std::array<int, 6>{})) << (bShutdown ? "shutdown" : "close");
 	}
 }
