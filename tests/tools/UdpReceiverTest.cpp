@@ -20,19 +20,20 @@ TEST(UdpReceiver, EachDatagramOfABatchKeepsItsOwnArrivalTime)
 	const int Socket = ::socket(AF_INET, SOCK_DGRAM, 0);
 	const sockaddr_in To = TestSupport::LoopbackAddress(Receiver.LocalEndpoint().Port);
 	const std::string Text = "stop";
-	// The kernel starts stamping arrivals a moment after the first socket asks it to, and until
-	// then stamps at the read: warm up until a datagram read 30 ms late shows it came earlier.
-	for (int Try = 0; Try < 100; ++Try)
+	// The kernel starts stamping arrivals a moment after the first socket asks it to, once a
+	// worker of its own has run, and until then stamps at the read: warm up until a datagram
+	// read 30 ms late shows it came earlier, for as long as a starved worker might take.
+	const auto GiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	bool bStamped = false;
+	while (!bStamped && std::chrono::steady_clock::now() < GiveUp)
 	{
 		::sendto(Socket, Text.data(), Text.size(), 0, reinterpret_cast<const sockaddr*>(&To), sizeof(To));
 		std::this_thread::sleep_for(std::chrono::milliseconds(30));
 		const auto Read = std::chrono::steady_clock::now();
 		const auto WarmUp = Receiver.ReceiveBatch(std::chrono::milliseconds(1000));
-		if (WarmUp.size() == 1 && Read - WarmUp[0].At >= std::chrono::milliseconds(25))
-		{
-			break;
-		}
+		bStamped = WarmUp.size() == 1 && Read - WarmUp[0].At >= std::chrono::milliseconds(25);
 	}
+	EXPECT_TRUE(bStamped) << "the kernel stamps arrivals";
 	::sendto(Socket, Text.data(), Text.size(), 0, reinterpret_cast<const sockaddr*>(&To), sizeof(To));
 	std::this_thread::sleep_for(std::chrono::milliseconds(50));
 	::sendto(Socket, Text.data(), Text.size(), 0, reinterpret_cast<const sockaddr*>(&To), sizeof(To));
