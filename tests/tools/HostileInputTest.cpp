@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -28,17 +31,66 @@ namespace
 {
 	const std::string Neutral = "x00000y00000z00000u00000v00000w00000";
 
+	// How long a test waits for a program to reach a moment it reaches at once on any machine:
+	// only a fault runs it out.
+	constexpr std::chrono::seconds Patience{60};
+
 	struct FProcessRun
 	{
 		int ExitCode = -1;
 		std::string Err;
 	};
 
+	// Waits for Ready(Child), polling for it within the test's patience.
+	void WaitFor(const std::function<bool()>& Ready)
+	{
+		for (const auto GiveUp = std::chrono::steady_clock::now() + Patience; !Ready() && std::chrono::steady_clock::now() < GiveUp;)
+		{
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+	}
+
+	// Waits until Child runs Program with its own handler for Signal: a signal sooner would
+	// meet its start-up, not what the program does.
+	void WaitUntilCatching(pid_t Child, const std::string& Program, int Signal)
+	{
+		const std::filesystem::path Process = "/proc/" + std::to_string(Child);
+		WaitFor([&] {
+			std::error_code Error;
+			if (!std::filesystem::equivalent(Process / "exe", Program, Error))
+			{
+				return false;
+			}
+			std::ifstream Status(Process / "status");
+			for (std::string Line; std::getline(Status, Line);)
+			{
+				if (Line.rfind("SigCgt:", 0) == 0)
+				{
+					return ((std::stoull(Line.substr(7), nullptr, 16) >> (Signal - 1)) & 1U) != 0;
+				}
+			}
+			return false;
+		});
+	}
+
+	// Waits until Child waits in a read of its standard input.
+	void WaitUntilReadingInput(pid_t Child)
+	{
+		WaitFor([Child] {
+			std::ifstream Call("/proc/" + std::to_string(Child) + "/syscall");
+			std::string Number;
+			std::string Descriptor;
+			return Call >> Number >> Descriptor && Number == std::to_string(SYS_read) && Descriptor == "0x0";
+		});
+	}
+
 	// Runs Program with Args, standard input from InputPath (or /dev/null), standard output to
 	// a pipe that is closed at once when bCloseOut (the reader went away), else to OutPath.
-	// Signal, when non-zero, is sent after Delay; a SIGSTOP is followed by a SIGCONT a second later.
+	// Signal, when non-zero, is sent once Ready(Child) has returned, which waits for the moment
+	// the signal is meant for, however long the program takes to get there; a SIGSTOP is
+	// followed by a SIGCONT a second later.
 	FProcessRun RunProgram(const std::string& Program, const std::vector<std::string>& Args, const std::string& InputPath, bool bCloseOut,
-		int Signal, std::chrono::milliseconds Delay, const char* OutPath = "/dev/null")
+		int Signal, const std::function<void(pid_t)>& Ready, const char* OutPath = "/dev/null")
 	{
 		const std::filesystem::path ErrPath = std::filesystem::temp_directory_path() / ("velomar-hostile-" + std::to_string(::getpid()) + ".err");
 		int OutPipe[2] = {-1, -1};
@@ -75,7 +127,7 @@ namespace
 		}
 		if (Signal != 0)
 		{
-			std::this_thread::sleep_for(Delay);
+			Ready(Child);
 			::kill(Child, Signal);
 			if (Signal == SIGSTOP)
 			{
@@ -287,8 +339,22 @@ TEST(HostileInput, EveryRowExitsTruthfullyAndLeavesTheRigAtNeutral)
 			Script.replace(At, 4, Port);
 		}
 		std::ofstream(ScriptPath, std::ios::binary) << Script;
-		const FProcessRun Run = RunProgram(VELOMAR_DRIVE_BINARY, Args, "", Case.bCloseOut, Case.Signal, std::chrono::milliseconds(700), Case.OutPath);
-		const std::vector<std::string> Received = Drain(Receiver);
+		// A row that moves the platform is signalled once it has; any other once the program
+		// catches the signal.
+		std::vector<std::string> Received;
+		const auto Ready = [&](pid_t Child) {
+			if (Case.Reached == EReached::Nothing)
+			{
+				WaitUntilCatching(Child, VELOMAR_DRIVE_BINARY, Case.Signal);
+			}
+			else if (const std::optional<TestSupport::FBytes> First = Receiver.Receive(Patience))
+			{
+				Received.emplace_back(First->begin(), First->end());
+			}
+		};
+		const FProcessRun Run = RunProgram(VELOMAR_DRIVE_BINARY, Args, "", Case.bCloseOut, Case.Signal, Ready, Case.OutPath);
+		const std::vector<std::string> Rest = Drain(Receiver);
+		Received.insert(Received.end(), Rest.begin(), Rest.end());
 		// The row's result, for the log: exit code, what arrived, the first line said.
 		std::cout << "row: " << Case.Why << " | exit " << Run.ExitCode << " | " << Received.size() << " datagrams"
 				  << (Received.empty() ? "" : ", the last " + Received.back()) << " | "
@@ -341,7 +407,7 @@ TEST(HostileInput, MonitorOptionsAndAFullDisk)
 	{
 		std::vector<std::string> Args = Case.Args;
 		std::replace(Args.begin(), Args.end(), std::string("GEOMETRY"), GeometryPath);
-		const FProcessRun Run = RunProgram(VELOMAR_MONITOR_BINARY, Args, "", false, 0, std::chrono::milliseconds(0));
+		const FProcessRun Run = RunProgram(VELOMAR_MONITOR_BINARY, Args, "", false, 0, {});
 		EXPECT_EQ(Run.ExitCode, Case.ExpectedExit) << Case.Why << "\n" << Run.Err;
 		EXPECT_NE(Run.Err.find(Case.Said), std::string::npos) << Case.Why << ": " << Run.Err;
 	}
@@ -349,9 +415,14 @@ TEST(HostileInput, MonitorOptionsAndAFullDisk)
 
 namespace
 {
+	// What the live view writes as it takes over the terminal, and as it gives it back.
+	constexpr std::string_view EnterView = "\x1b[?1049h\x1b[?25l";
+	constexpr std::string_view LeaveView = "\x1b[?25h\x1b[?1049l";
+
 	// Runs the monitor on a pseudo-terminal, so that it shows its live view, and sends Signal
-	// after Delay; returns everything it wrote to the terminal, and its exit code.
-	std::pair<int, std::string> MonitorOnTerminal(int Signal, std::chrono::milliseconds Delay)
+	// once the view is on the screen; returns everything it wrote to the terminal, and its exit
+	// code. A monitor that writes nothing for the test's patience is killed.
+	std::pair<int, std::string> MonitorOnTerminal(int Signal)
 	{
 		int Master = -1;
 		const pid_t Child = ::forkpty(&Master, nullptr, nullptr, nullptr);
@@ -361,18 +432,30 @@ namespace
 			::_exit(127);
 		}
 		std::string Screen;
-		std::thread Reader([Master, &Screen] {
-			char Buffer[4096];
-			for (ssize_t Count; (Count = ::read(Master, Buffer, sizeof(Buffer))) > 0;)
+		bool bSignalled = false;
+		char Buffer[4096];
+		// To the end: the terminal reads as an error once the monitor has gone.
+		for (pollfd Poll{Master, POLLIN, 0};;)
+		{
+			if (::poll(&Poll, 1, static_cast<int>(std::chrono::milliseconds(Patience).count())) <= 0)
 			{
-				Screen.append(Buffer, static_cast<std::size_t>(Count));
+				::kill(Child, SIGKILL);
+				break;
 			}
-		});
-		std::this_thread::sleep_for(Delay);
-		::kill(Child, Signal);
+			const ssize_t Count = ::read(Master, Buffer, sizeof(Buffer));
+			if (Count <= 0)
+			{
+				break;
+			}
+			Screen.append(Buffer, static_cast<std::size_t>(Count));
+			if (!bSignalled && Screen.find(EnterView) != std::string::npos)
+			{
+				::kill(Child, Signal);
+				bSignalled = true;
+			}
+		}
 		int Status = 0;
 		::waitpid(Child, &Status, 0);
-		Reader.join();
 		::close(Master);
 		return {WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status), Screen};
 	}
@@ -382,11 +465,11 @@ TEST(HostileInput, TheLiveViewGivesTheTerminalBackOnEverySignal)
 {
 	for (const int Signal : {SIGINT, SIGTERM, SIGHUP})
 	{
-		const auto [ExitCode, Screen] = MonitorOnTerminal(Signal, std::chrono::milliseconds(400));
+		const auto [ExitCode, Screen] = MonitorOnTerminal(Signal);
 		const std::string Context = std::string("signal ") + ::strsignal(Signal);
 		EXPECT_EQ(ExitCode, 0) << Context;
-		const std::size_t Entered = Screen.find("\x1b[?1049h\x1b[?25l");
-		const std::size_t Left = Screen.rfind("\x1b[?25h\x1b[?1049l");
+		const std::size_t Entered = Screen.find(EnterView);
+		const std::size_t Left = Screen.rfind(LeaveView);
 		ASSERT_NE(Entered, std::string::npos) << Context << ": the live view never started";
 		ASSERT_NE(Left, std::string::npos) << Context << ": the cursor and the screen were not given back";
 		EXPECT_LT(Entered, Left) << Context;
@@ -404,7 +487,7 @@ TEST(HostileInput, ASecondStartEasesTheFirstRigAndLeavesTheSecondAlone)
 							  << "\nSetSendData 100,100,50 10,10,20\nStartUDPSender Rig \"\" 127.0.0.1 " << RigB.Port() << "\n";
 	std::vector<std::string> Args = {"run", ScriptPath};
 	Args.insert(Args.end(), GuardSpeeds.begin(), GuardSpeeds.end());
-	const FProcessRun Run = RunProgram(VELOMAR_DRIVE_BINARY, Args, "", false, 0, std::chrono::milliseconds(0));
+	const FProcessRun Run = RunProgram(VELOMAR_DRIVE_BINARY, Args, "", false, 0, {});
 	const std::vector<std::string> ReceivedA = Drain(RigA);
 	const std::vector<std::string> ReceivedB = Drain(RigB);
 	EXPECT_EQ(Run.ExitCode, 0) << Run.Err;
@@ -446,7 +529,19 @@ TEST(HostileInput, AnEndlessOrSilentScriptOnStandardInputStopsOnASignal)
 			}
 			::close(Out);
 		});
-		const FProcessRun Run = RunProgram(VELOMAR_DRIVE_BINARY, {"run", "-"}, FifoPath, false, SIGTERM, std::chrono::milliseconds(700));
+		// Signalled while it reads: the endless script once the driver catches the signal, the
+		// silent pipe once the driver waits on it.
+		const auto Ready = [bEndless](pid_t Child) {
+			if (bEndless)
+			{
+				WaitUntilCatching(Child, VELOMAR_DRIVE_BINARY, SIGTERM);
+			}
+			else
+			{
+				WaitUntilReadingInput(Child);
+			}
+		};
+		const FProcessRun Run = RunProgram(VELOMAR_DRIVE_BINARY, {"run", "-"}, FifoPath, false, SIGTERM, Ready);
 		bDone.store(true);
 		Writer.join();
 		EXPECT_EQ(Run.ExitCode, 130) << Context << ": " << Run.Err;
