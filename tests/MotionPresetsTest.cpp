@@ -1,10 +1,10 @@
 // The README's table of cueing presets says what the presets are.
+#include "TextPatterns.h"
 #include "VelomarMotion.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -27,15 +27,14 @@ TEST(MotionPresets, TheReadmesTableIsWhatThePresetsHold)
 	for (const auto& Preset : Presets)
 	{
 		// | `Name` ... | feels like | scale | force limit m/s² | wn rad/s | tilt deg/s | rotation scale |
-		const std::regex Row(std::string(R"(\| `)") + Preset.Name
+		const std::optional<TestSupport::FGroups> Match = TestSupport::SearchFirst(Readme, std::string(R"(\| `)") + Preset.Name
 			+ R"(`[^|]*\|[^|]*\| ([0-9.]+) \| ([0-9.]+) m/s² \| ([0-9.]+) rad/s \| ([0-9.]+) deg/s \| ([0-9.]+) \|)");
-		std::smatch Match;
-		ASSERT_TRUE(std::regex_search(Readme, Match, Row)) << Preset.Name << " has a row in the table";
+		ASSERT_TRUE(Match) << Preset.Name << " has a row in the table";
 		const FVelomarCueingParameters& P = Preset.Parameters;
-		EXPECT_DOUBLE_EQ(std::stod(Match[1].str()), P.TranslationScale) << Preset.Name;
-		EXPECT_DOUBLE_EQ(std::stod(Match[2].str()), P.ForceLimit) << Preset.Name;
-		EXPECT_DOUBLE_EQ(std::stod(Match[3].str()), P.TranslationFrequency) << Preset.Name;
-		EXPECT_DOUBLE_EQ(std::stod(Match[4].str()), P.TiltRateLimit) << Preset.Name;
-		EXPECT_DOUBLE_EQ(std::stod(Match[5].str()), P.RotationScale) << Preset.Name;
+		EXPECT_DOUBLE_EQ(std::stod(*(*Match)[1]), P.TranslationScale) << Preset.Name;
+		EXPECT_DOUBLE_EQ(std::stod(*(*Match)[2]), P.ForceLimit) << Preset.Name;
+		EXPECT_DOUBLE_EQ(std::stod(*(*Match)[3]), P.TranslationFrequency) << Preset.Name;
+		EXPECT_DOUBLE_EQ(std::stod(*(*Match)[4]), P.TiltRateLimit) << Preset.Name;
+		EXPECT_DOUBLE_EQ(std::stod(*(*Match)[5]), P.RotationScale) << Preset.Name;
 	}
 }

@@ -6,13 +6,13 @@
 #include "GameAxes.h"
 #include "GoldenFile.h"
 #include "SenderFixture.h"
+#include "TextPatterns.h"
 #include "WireDecoder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 
 using namespace Velomar;
@@ -44,7 +44,7 @@ namespace
 	std::vector<std::string> ParameterTexts(const std::string& List)
 	{
 		std::vector<std::string> Texts;
-		std::stringstream Parameters(std::regex_replace(List, std::regex(R"(\s+)"), " "));
+		std::stringstream Parameters(TestSupport::ReplaceAll(List, R"(\s+)", " "));
 		for (std::string Parameter; std::getline(Parameters, Parameter, ',');)
 		{
 			if (!Trimmed(Parameter).empty())
@@ -58,31 +58,32 @@ namespace
 	// "const FString& Name", "FString RemoteIP = TEXT(\"192.168.1.101\")", "int32 RemotePort = 11000".
 	FDeclaredPin ParsePin(const std::string& Text)
 	{
-		static const std::regex Pin(R"(^(?:const\s+)?(\w+)\s*&?\s*(\w+)(?:\s*=\s*(.+))?$)");
-		static const std::regex TextMacro(R"re(^TEXT\("(.*)"\)$)re");
-		std::smatch Match;
-		EXPECT_TRUE(std::regex_match(Text, Match, Pin)) << Text;
-		std::string Default = Trimmed(Match[3].str());
-		std::smatch Quoted;
-		if (std::regex_match(Default, Quoted, TextMacro))
+		const std::optional<TestSupport::FGroups> Match = TestSupport::MatchWhole(Text, R"(^(?:const\s+)?(\w+)\s*&?\s*(\w+)(?:\s*=\s*(.+))?$)");
+		if (!Match)
 		{
-			Default = Quoted[1].str();
+			ADD_FAILURE() << Text;
+			return {};
 		}
-		return {Match[1].str(), Match[2].str(), Default};
+		std::string Default = Trimmed((*Match)[3].value_or(""));
+		if (const std::optional<TestSupport::FGroups> Quoted = TestSupport::MatchWhole(Default, R"re(^TEXT\("(.*)"\)$)re"))
+		{
+			Default = *(*Quoted)[1];
+		}
+		return {*(*Match)[1], *(*Match)[2], Default};
 	}
 
 	// Every UFUNCTION of the plug-in's public headers, in declaration order.
 	std::vector<FDeclaredFunction> DeclaredFunctions()
 	{
-		static const std::regex Declaration(R"re(UFUNCTION\(BlueprintCallable, Category = "([^"]*)"\)\s*static\s+(\w+)\s+(\w+)\(([^)]*(?:\([^)]*\)[^)]*)*)\);)re");
+		const std::string Declaration = R"re(UFUNCTION\(BlueprintCallable, Category = "([^"]*)"\)\s*static\s+(\w+)\s+(\w+)\(([^)]*(?:\([^)]*\)[^)]*)*)\);)re";
 		std::vector<FDeclaredFunction> Functions;
 		for (const char* Header : {"UDPSender.h", "AxisCommand.h"})
 		{
 			const std::string Source = TestSupport::ReadTextFile(std::string(VELOMAR_PLUGIN_PUBLIC_DIR) + "/" + Header);
-			for (std::sregex_iterator It(Source.begin(), Source.end(), Declaration), End; It != End; ++It)
+			for (const TestSupport::FGroups& Match : TestSupport::SearchAll(Source, Declaration))
 			{
-				FDeclaredFunction Function{(*It)[1].str(), (*It)[2].str(), (*It)[3].str(), {}};
-				for (const std::string& Parameter : ParameterTexts((*It)[4].str()))
+				FDeclaredFunction Function{*Match[1], *Match[2], *Match[3], {}};
+				for (const std::string& Parameter : ParameterTexts(*Match[4]))
 				{
 					Function.Pins.push_back(ParsePin(Parameter));
 				}
@@ -164,26 +165,30 @@ namespace
 	// "out Move: FVector"; "const FVelomarMotionGuard& Guard" and "float DeltaSeconds" as they are.
 	std::string ListedPin(const std::string& Text)
 	{
-		static const std::regex Pin(R"(^(UPARAM\(ref\)\s+)?(const\s+)?(\w+)\s*(&?)\s*(\w+)(\s*=.*)?$)");
-		std::smatch Match;
-		EXPECT_TRUE(std::regex_match(Text, Match, Pin)) << Text;
-		const bool bRef = Match[1].matched;
-		const bool bOut = !bRef && !Match[2].matched && Match[4].length() > 0;
-		return std::string(bRef ? "ref " : bOut ? "out " : "") + Match[5].str() + ": " + Match[3].str();
+		const std::optional<TestSupport::FGroups> Match =
+			TestSupport::MatchWhole(Text, R"(^(UPARAM\(ref\)\s+)?(const\s+)?(\w+)\s*(&?)\s*(\w+)(\s*=.*)?$)");
+		if (!Match)
+		{
+			ADD_FAILURE() << Text;
+			return Text;
+		}
+		const bool bRef = (*Match)[1].has_value();
+		const bool bOut = !bRef && !(*Match)[2] && !(*Match)[4]->empty();
+		return std::string(bRef ? "ref " : bOut ? "out " : "") + *(*Match)[5] + ": " + *(*Match)[3];
 	}
 
 	// Every UFUNCTION of every public header, however its declaration is laid out.
 	std::vector<FDeclaredNode> DeclaredNodes()
 	{
-		static const std::regex Declaration(R"re(UFUNCTION\(Blueprint\w+, Category = "([^"]*)"\)\s*static\s+([\w<>]+)\s+(\w+)\(([^;]*)\);)re");
+		const std::string Declaration = R"re(UFUNCTION\(Blueprint\w+, Category = "([^"]*)"\)\s*static\s+([\w<>]+)\s+(\w+)\(([^;]*)\);)re";
 		std::vector<FDeclaredNode> Nodes;
 		for (const auto& Entry : std::filesystem::directory_iterator(VELOMAR_PLUGIN_PUBLIC_DIR))
 		{
 			const std::string Source = TestSupport::ReadTextFile(Entry.path().string());
-			for (std::sregex_iterator It(Source.begin(), Source.end(), Declaration), End; It != End; ++It)
+			for (const TestSupport::FGroups& Match : TestSupport::SearchAll(Source, Declaration))
 			{
-				FDeclaredNode Node{(*It)[3].str(), (*It)[1].str(), {}, (*It)[2].str() == "void" ? "" : (*It)[2].str()};
-				for (const std::string& Parameter : ParameterTexts((*It)[4].str()))
+				FDeclaredNode Node{*Match[3], *Match[1], {}, *Match[2] == "void" ? "" : *Match[2]};
+				for (const std::string& Parameter : ParameterTexts(*Match[4]))
 				{
 					Node.Pins.push_back(ListedPin(Parameter));
 				}

@@ -2,11 +2,10 @@
 // lines and the CSV record.
 #include "GoldenFile.h"
 #include "MonitorView.h"
+#include "TextPatterns.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include <regex>
 
 using namespace Velomar;
 
@@ -62,7 +61,7 @@ namespace
 
 	std::string WithoutColors(const std::string& Text)
 	{
-		return std::regex_replace(Text, std::regex("\x1b\\[[0-9;]*m"), "");
+		return TestSupport::ReplaceAll(Text, "\x1b\\[[0-9;]*m", "");
 	}
 }
 
