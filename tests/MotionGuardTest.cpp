@@ -257,3 +257,94 @@ TEST(MotionGuard, HoldAtStartsWhereTheEncoderLeftThePlatform)
 		EXPECT_LE(PeaksOf(Path, Tick).Speed, 100.0 * 1.0001) << Case.Asked;
 	}
 }
+
+// The longest park a guard tells, worked by hand for its defaults at limits of 100, 100, 50 mm
+// and 10, 10, 20 deg: braking from 100 mm/s at 1000 mm/s^2 (and from 20 deg/s at 200 deg/s^2)
+// takes 0.1 s; the ease from 100 mm at 100 mm/s needs 1.01 * 15/8 * 100 / 100 = 1.89375 s (so
+// does 20 deg at 20 deg/s), less than the 3 s asked; the limits' own ease once more, and a step
+// of 0.1 s at the end of each: 0.1 + 3 + 1.89375 + 0.2 = 5.19375 s.
+// No park takes longer in the time the guard counts, from the far end of every stroke or at
+// full speed on every axis, with limits that make either part the longer, in steps short, long
+// (a step over 0.1 s counts as 0.1 s) or uneven. Uneven steps leave the limiter behind its
+// ease: from rest at the far end, with 100 mm/s^2, an ease of 2.43 s took 4.04 s.
+TEST(MotionGuard, NoParkTakesLongerThanTheLongestItTells)
+{
+	const TestSupport::FScopedLimits Limits(FVector(100.0, 100.0, 50.0), FVector(10.0, 10.0, 20.0));
+	{
+		FVelomarMotionGuard Guard;
+		EXPECT_NEAR(Guard.LongestParkSeconds(), 0.1 + 3.0 + 1.89375 + 0.2, 1e-9);
+	}
+	const struct
+	{
+		const char* Name;
+		std::function<void(FVelomarGuardParameters&)> Set;
+	} Parameters[] = {
+		{"the defaults", [](FVelomarGuardParameters&) {}},
+		{"slow to brake", [](FVelomarGuardParameters& P) {
+			 P.MaxAcceleration = FVector(40.0, 40.0, 40.0);
+			 P.MaxAngularAcceleration = FVector(8.0, 8.0, 8.0);
+		 }},
+		{"slow to move, parks asked at once", [](FVelomarGuardParameters& P) {
+			 P.MaxSpeed = FVector(15.0, 15.0, 15.0);
+			 P.MaxAngularSpeed = FVector(2.0, 2.0, 2.0);
+			 P.ParkSeconds = 0.0;
+			 P.EmergencyParkSeconds = 0.0;
+		 }},
+		{"slow to brake, parks asked at once", [](FVelomarGuardParameters& P) {
+			 P.MaxAcceleration = FVector(100.0, 100.0, 100.0);
+			 P.ParkSeconds = 0.0;
+			 P.EmergencyParkSeconds = 0.0;
+		 }},
+		{"a long park asked", [](FVelomarGuardParameters& P) { P.ParkSeconds = 20.0; }},
+	};
+	const std::vector<std::vector<double>> Ticks = {{0.001}, {0.02}, {0.1}, {0.25}, {0.1, 0.02}};
+	// Where the park starts: resting at the far end of every stroke, or crossing neutral on the
+	// way from one end to the other, as fast as the limits let it.
+	const struct
+	{
+		const char* Name;
+		double From;
+		double To;
+	} Starts[] = {{"at the far end", 1.0, 1.0}, {"crossing neutral", -1.0, 1.0}};
+	for (const auto& Parameter : Parameters)
+	{
+		for (const auto& Start : Starts)
+		{
+			for (const bool bEmergency : {false, true})
+			{
+				for (const std::vector<double>& Pattern : Ticks)
+				{
+					FVelomarMotionGuard Guard;
+					Parameter.Set(Guard.Parameters);
+					Guard.Parameters.EngageSeconds = 0.0;
+					Guard.Engage();
+					FVector Move;
+					FVector Rotate;
+					const auto Ask = [&](const double Fraction, const double Seconds) {
+						Guard.Step(FVector(100.0 * Fraction, 100.0 * Fraction, 50.0 * Fraction), FVector(10.0 * Fraction, 10.0 * Fraction, 20.0 * Fraction),
+							Seconds, Move, Rotate);
+					};
+					for (int Step = 0; Step < 200000 && Move.Z != 50.0 * Start.From; ++Step)
+					{
+						Ask(Start.From, 0.01);
+					}
+					for (int Step = 0; Step < 200000 && Start.From != Start.To && Move.Z < 0.0; ++Step)
+					{
+						Ask(Start.To, 0.001);
+					}
+					bEmergency ? Guard.EmergencyPark() : Guard.Park();
+					const double Longest = Guard.LongestParkSeconds();
+					double Counted = 0.0;
+					for (std::size_t Step = 0; Guard.GetState() != EVelomarGuardState::Parked && Counted < 2.0 * Longest; ++Step)
+					{
+						const double Seconds = Pattern[Step % Pattern.size()];
+						Guard.Step(FVector(0.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), Seconds, Move, Rotate);
+						Counted += std::min(Seconds, FVelomarMotionGuard::MaxStepSeconds);
+					}
+					EXPECT_LE(Counted, Longest) << Parameter.Name << ", " << Start.Name << (bEmergency ? ", emergency" : "") << ", steps of "
+												<< Pattern.front() << " s" << (Pattern.size() > 1 ? " and shorter" : "");
+				}
+			}
+		}
+	}
+}

@@ -418,3 +418,24 @@ void FVelomarMotionGuard::EmergencyPark()
 {
 	StartParking(CheckedParameters().EmergencyParkSeconds);
 }
+
+double FVelomarMotionGuard::LongestParkSeconds()
+{
+	const FVelomarGuardParameters& Checked = CheckedParameters();
+	const FMotionLimits MotionLimits = MotionLimitsOf(Checked);
+	const FVector PositionLimit = UAxisCommand::GetPositionLimit();
+	const FVector RotationLimit = UAxisCommand::GetRotationLimit();
+	const double Strokes[6] = {FMath::Abs(PositionLimit.X), FMath::Abs(PositionLimit.Y), FMath::Abs(PositionLimit.Z),
+		FMath::Abs(RotationLimit.X), FMath::Abs(RotationLimit.Y), FMath::Abs(RotationLimit.Z)};
+	double Braking = 0.0;
+	for (int32 Axis = 0; Axis < 6; ++Axis)
+	{
+		// Faster than the limit only just after a parameter was lowered under way.
+		const double Speed = FMath::Max(MotionLimits.Rate[Axis], FMath::Abs(Axes[Axis].GetRate()));
+		Braking = FMath::Max(Braking, Speed / MotionLimits.Acceleration[Axis]);
+	}
+	const double Ease = ParkTime(Checked, Strokes, FMath::Max(Checked.ParkSeconds, Checked.EmergencyParkSeconds));
+	// Braking and the ease each end on a whole step; the limits' own ease once more leaves room
+	// for a limiter that a workspace's edge held back.
+	return Braking + Ease + ParkTime(Checked, Strokes, 0.0) + 2.0 * MaxStepSeconds;
+}

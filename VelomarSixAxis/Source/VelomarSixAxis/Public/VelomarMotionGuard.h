@@ -41,6 +41,12 @@ struct VELOMARSIXAXIS_API FVelomarMotionGuard
 	void Park();
 	// The same in EmergencyParkSeconds or the time the limits need.
 	void EmergencyPark();
+	// Native only: the longest a park or an emergency park started now can take, in the time
+	// the guard counts (each step's delta time, at most MaxStepSeconds): braking from the
+	// fastest speed, then the ease from the far end of every stroke the limits in force allow,
+	// and the limits' own ease once more to spare. Waiting for Parked longer than this is
+	// waiting on a fault.
+	double LongestParkSeconds();
 
 	// Native only: takes over a platform that stands at a pose this guard did not send (a
 	// tool's own commands, say), as the limits in force encode it, so that the next step or a
