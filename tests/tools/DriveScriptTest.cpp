@@ -2,6 +2,7 @@
 #include "DriveApp.h"
 #include "GameAxes.h"
 #include "GoldenFile.h"
+#include "ScopedLimits.h"
 #include "Script.h"
 #include "StandIn/ProjectDir.h"
 #include "TestSupport.h"
@@ -399,6 +400,39 @@ TEST(DriveScript, TheEndingEaseStartsFromWhatWasSentAndIsFlatAtBothEnds)
 		EXPECT_LE(std::abs(Y[Index] - Y[Index - 1]), 31) << "step " << Index;
 		EXPECT_LE(std::abs(Y[Index]), std::abs(Y[Index - 1])) << "never back out, step " << Index;
 	}
+}
+
+// A park that never ends is a fault to report once the longest park the guard's limits
+// allowed has passed, not a wait for ever. Here the guard's stroke grows by a tenth on every
+// step, so that its ease never arrives: no driver run does that, and none can be made to hang
+// on purpose. At these limits and the guard's defaults the longest park is 5.19375 s (the
+// guard's own suite works it out for the same longest strokes); a stall of a second counts as
+// 0.1 s, as the guard counts it, so that a stalled process is not taken for a fault.
+TEST(DriveMotion, AParkThatNeverEndsIsAFaultNotAHang)
+{
+	const TestSupport::FScopedLimits Limits(FVector(100.0, 80.0, 50.0), FVector(10.0, 12.0, 20.0));
+	FVelomarMotionGuard Guard;
+	Guard.HoldAt(FVector(60.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0));
+	Guard.Park();
+	FParkWait Wait(Guard);
+	double Stroke = 100.0;
+	int Steps = 0;
+	for (; Wait.IsWaiting() && Steps < 1000; ++Steps)
+	{
+		Stroke *= 1.1;
+		UAxisCommand::SetPositionLimit(FVector(Stroke, 80.0, 50.0));
+		FVector Move;
+		FVector Rotate;
+		Guard.Step(FVector(0.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), 1.0, Move, Rotate);
+		Wait.Stepped(1.0);
+	}
+	EXPECT_TRUE(Wait.IsOverdue());
+	EXPECT_EQ(Steps, 52);
+	std::ostringstream Err;
+	Wait.ReportOverdue(Err, StoppedSending);
+	EXPECT_NE(Err.str().find("the platform did not park within 5.2 s, the longest park the guard's limits allow: this is a fault; nothing more is sent"),
+		std::string::npos)
+		<< Err.str();
 }
 
 // With a rig's geometry the driver's motion stays within its legs: a full-stroke heave on a

@@ -4,7 +4,7 @@
 namespace Velomar::ExitCode
 {
 	inline constexpr int Done = 0;
-	// The work did not happen: a call failed, a send failed, a write failed.
+	// The work did not happen: a call failed, a send failed, a write failed, the platform did not park.
 	inline constexpr int WorkFailed = 1;
 	// Bad input (an option, a script, a profile, a port in use): nothing was sent.
 	inline constexpr int BadInput = 2;

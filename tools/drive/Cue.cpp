@@ -78,8 +78,11 @@ namespace Velomar
 				return Result;
 			}
 
-			void Park() { Guard.Park(); }
-			bool IsParked() const { return Guard.GetState() == EVelomarGuardState::Parked; }
+			FParkWait Park()
+			{
+				Guard.Park();
+				return FParkWait(Guard);
+			}
 
 		private:
 			FVelomarMotionCue Cue;
@@ -132,18 +135,22 @@ namespace Velomar
 					fmt::format("velomar-drive cue {}: preset {}, {} Hz", std::filesystem::path(Options.Recording).filename().string(), Options.Preset, RateHz));
 			}
 			std::uint64_t Rows = 0;
-			bool bParking = false;
+			std::optional<FParkWait> Parking;
 			bool bStopped = false;
-			for (std::uint64_t Step = 0; File && !(bParking && Chain.IsParked()) && !(bStopped = Stop.load()); ++Step)
+			for (std::uint64_t Step = 0; File && !(Parking && !Parking->IsWaiting()) && !(bStopped = Stop.load()); ++Step)
 			{
 				const double Seconds = static_cast<double>(Step) * Tick;
-				if (!bParking && Seconds >= Recording.Duration())
+				if (!Parking && Seconds >= Recording.Duration())
 				{
-					Chain.Park();
-					bParking = true;
+					Parking.emplace(Chain.Park());
 				}
 				const FMotionSample Vehicle = Recording.Sample(Seconds);
-				const FCueStep Poses = Chain.Step(Vehicle, Step == 0 ? 0.0 : Tick);
+				const double Delta = Step == 0 ? 0.0 : Tick;
+				const FCueStep Poses = Chain.Step(Vehicle, Delta);
+				if (Parking)
+				{
+					Parking->Stepped(Delta);
+				}
 				const FPose& Pose = Poses.Sent;
 				if (Plot)
 				{
@@ -167,6 +174,11 @@ namespace Velomar
 			Out << "dry run: " << Rows << " poses at " << RateHz << " Hz written to " << Printable(*Options.DryRunPath)
 				<< (Plot ? " and pictured in " + Printable(*Options.PlotPath) : std::string()) << "; nothing was sent"
 				<< (bStopped ? " (stopped by a signal before the end)" : "") << "\n";
+			if (Parking && Parking->IsOverdue())
+			{
+				Parking->ReportOverdue(Err, "the dry run stopped there, its last poses away from neutral");
+				return ExitCode::WorkFailed;
+			}
 			return bStopped ? ExitCode::Interrupted : ExitCode::Done;
 		}
 	}
@@ -193,29 +205,33 @@ namespace Velomar
 		FPacer Pacer(Start, RateHz);
 		std::uint64_t Failed = 0;
 		bool bStopped = false;
-		bool bParking = false;
+		std::optional<FParkWait> Parking;
 		double Previous = 0.0;
 		for (std::uint64_t Tick = 0;;)
 		{
 			std::this_thread::sleep_until(Pacer.Deadline(Tick));
 			const double Seconds = Pacer.TickSeconds(Tick);
 			bStopped = bStopped || Stop.load();
-			if (!bParking && (bStopped || Seconds >= Recording.Duration()))
+			if (!Parking && (bStopped || Seconds >= Recording.Duration()))
 			{
 				// However the run ends, the guard eases the rig back to neutral first.
-				Chain.Park();
-				bParking = true;
+				Parking.emplace(Chain.Park());
 			}
-			const FPose Pose = Chain.Step(Recording.Sample(Seconds), Seconds - Previous).Sent;
+			const double Delta = Seconds - Previous;
+			const FPose Pose = Chain.Step(Recording.Sample(Seconds), Delta).Sent;
 			Previous = Seconds;
 			Failed += UAxisCommand::SendMotion(Pose.Move, Pose.Rotate) ? 0 : 1;
-			if (bParking && Chain.IsParked())
+			if (Parking)
 			{
-				break;
+				Parking->Stepped(Delta);
+				if (!Parking->IsWaiting())
+				{
+					break;
+				}
 			}
 			Tick = Pacer.Complete(Tick, FPacer::FClock::now());
 		}
 		UUDPSender::CloseUDPSender();
-		return FinishRun(Pacer, Failed, Start, RateHz, bStopped, Out, Err);
+		return FinishRun(Pacer, Failed, Start, RateHz, bStopped, *Parking, Out, Err);
 	}
 }

@@ -91,8 +91,41 @@ namespace Velomar
 	}
 
 
-	int FinishRun(const FPacer& Pacer, std::uint64_t Failed, FPacer::FClock::time_point Start, double RateHz, bool bStopped, std::ostream& Out,
-		std::ostream& Err)
+	FParkWait::FParkWait(FVelomarMotionGuard& InGuard)
+		: Guard(InGuard)
+		, Longest(InGuard.LongestParkSeconds())
+	{
+	}
+
+	void FParkWait::Stepped(const double DeltaSeconds)
+	{
+		Counted += std::clamp(DeltaSeconds, 0.0, FVelomarMotionGuard::MaxStepSeconds);
+	}
+
+	bool FParkWait::IsWaiting() const
+	{
+		return !IsParked() && Counted <= Longest;
+	}
+
+	bool FParkWait::IsOverdue() const
+	{
+		return !IsParked() && Counted > Longest;
+	}
+
+	bool FParkWait::IsParked() const
+	{
+		return Guard.GetState() == EVelomarGuardState::Parked;
+	}
+
+	void FParkWait::ReportOverdue(std::ostream& Err, const std::string_view Left) const
+	{
+		Err << fmt::format("velomar-drive: the platform did not park within {:.1f} s, the longest park the guard's limits allow: this is a "
+						   "fault; {}; please report it with the command line\n",
+			Longest, Left);
+	}
+
+	int FinishRun(const FPacer& Pacer, std::uint64_t Failed, FPacer::FClock::time_point Start, double RateHz, bool bStopped, const FParkWait& Parking,
+		std::ostream& Out, std::ostream& Err)
 	{
 		const double Seconds = std::chrono::duration<double>(FPacer::FClock::now() - Start).count();
 		const std::uint64_t Attempted = Pacer.SentCount();
@@ -101,11 +134,18 @@ namespace Velomar
 				   Attempted - Failed, Failed, Seconds, Seconds > 0.0 ? static_cast<double>(Attempted) / Seconds : 0.0, RateHz,
 				   Pacer.LatenessPercentileMilliseconds(0.5), Pacer.LatenessPercentileMilliseconds(0.99), Pacer.WorstLatenessMilliseconds(),
 				   Pacer.SkippedCount())
-			<< (bStopped ? " (stopped by a signal, eased back to neutral)" : "") << "\n"
+			<< (bStopped && !Parking.IsOverdue() ? " (stopped by a signal, eased back to neutral)" : "") << "\n"
 			<< std::flush;
 		if (Failed > 0)
 		{
 			Err << "velomar-drive: " << Failed << " of " << Attempted << " motion commands did not go out (see the messages above)\n";
+		}
+		if (Parking.IsOverdue())
+		{
+			Parking.ReportOverdue(Err, StoppedSending);
+		}
+		if (Failed > 0 || Parking.IsOverdue())
+		{
 			return ExitCode::WorkFailed;
 		}
 		return bStopped ? ExitCode::Interrupted : ExitCode::Done;
@@ -133,13 +173,16 @@ namespace Velomar
 		Guard.Parameters.ParkSeconds = 0.0;
 		Guard.Engage();
 		FPacer::FClock::time_point Previous = Start;
+		// Returns the seconds it stepped the guard by.
 		const auto SendGuarded = [&](const FVector& Move, const FVector& Rotate) {
 			const FPacer::FClock::time_point Now = FPacer::FClock::now();
+			const double Seconds = std::chrono::duration<double>(Now - Previous).count();
 			FVector SafeMove;
 			FVector SafeRotate;
-			Guard.Step(Move, Rotate, std::chrono::duration<double>(Now - Previous).count(), SafeMove, SafeRotate);
+			Guard.Step(Move, Rotate, Seconds, SafeMove, SafeRotate);
 			Previous = Now;
 			Failed += UAxisCommand::SendMotion(SafeMove, SafeRotate) ? 0 : 1;
+			return Seconds;
 		};
 		std::uint64_t Tick = 0;
 		for (;;)
@@ -166,13 +209,14 @@ namespace Velomar
 		}
 		// However the motion ended, the guard brings the platform home from what was sent.
 		Guard.Park();
-		while (Guard.GetState() != EVelomarGuardState::Parked)
+		FParkWait Parking(Guard);
+		while (Parking.IsWaiting())
 		{
 			std::this_thread::sleep_until(Pacer.Deadline(Tick));
-			SendGuarded(FVector(0.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0));
+			Parking.Stepped(SendGuarded(FVector(0.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0)));
 			Tick = Pacer.Complete(Tick, FPacer::FClock::now());
 		}
 		UUDPSender::CloseUDPSender();
-		return FinishRun(Pacer, Failed, Start, Run.RateHz, StopAt.has_value(), Out, Err);
+		return FinishRun(Pacer, Failed, Start, Run.RateHz, StopAt.has_value(), Parking, Out, Err);
 	}
 }

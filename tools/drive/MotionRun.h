@@ -17,6 +17,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace Velomar
 {
@@ -52,17 +53,47 @@ namespace Velomar
 	// clipping is allowed, and motion on an axis whose limit is zero.
 	void CheckAgainstLimits(const FMotionRun& Run, const FGameLimits& Limits);
 
-	// Returns the exit code: done, the work failed (a send failed or the sender would not
-	// start), or interrupted (eased out first).
+	// Returns the exit code: done, the work failed (a send failed, the sender would not start,
+	// or the platform did not park), or interrupted (eased out first).
 	int RunMotion(const FSenderOptions& Sender, const FMotionRun& Run, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop);
 
 	// The limits on the plug-in, as SetPositionLimit and SetRotationLimit take them.
 	void ApplyLimits(const FGameLimits& Limits);
 	// Starts the sender towards Sender and sets its limits; says what to check when it will not start.
 	bool StartSender(const FSenderOptions& Sender, std::ostream& Err);
-	// Prints the run's summary and returns its exit code.
-	int FinishRun(const FPacer& Pacer, std::uint64_t Failed, FPacer::FClock::time_point Start, double RateHz, bool bStopped, std::ostream& Out,
-		std::ostream& Err);
+
+	// A wait for a guard's park, no longer than the longest park its limits allow, counted as
+	// the guard counts its steps (so that a stalled process is not taken for a fault): a park
+	// that never ends is a fault to report, not a hang.
+	class FParkWait
+	{
+	public:
+		// Just after Guard.Park().
+		explicit FParkWait(FVelomarMotionGuard& Guard);
+		// After each step of the park.
+		void Stepped(double DeltaSeconds);
+		// Not parked yet, and the park may still end.
+		bool IsWaiting() const;
+		// Not parked, and the longest park is over: a fault.
+		bool IsOverdue() const;
+		// What happened, that it is a fault, and what to do; Left says what the driver did about it.
+		void ReportOverdue(std::ostream& Err, std::string_view Left) const;
+
+	private:
+		bool IsParked() const;
+
+		const FVelomarMotionGuard& Guard;
+		double Longest;
+		double Counted = 0.0;
+	};
+
+	// What ReportOverdue says the driver did when it stopped sending.
+	inline constexpr std::string_view StoppedSending =
+		"nothing more is sent, so the platform may be left away from neutral: bring it to neutral from its own controller before anyone rides";
+
+	// Prints the run's summary, and whether the platform did not park, and returns its exit code.
+	int FinishRun(const FPacer& Pacer, std::uint64_t Failed, FPacer::FClock::time_point Start, double RateHz, bool bStopped, const FParkWait& Parking,
+		std::ostream& Out, std::ostream& Err);
 
 	struct FPose
 	{

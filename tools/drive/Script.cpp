@@ -334,10 +334,12 @@ namespace Velomar
 			{
 				const FCallStatement& Call = std::get<FCallStatement>(Line.Statement);
 				const std::string& Name = Call.Function->Name;
-				if (Name == "StartUDPSender" && UUDPSender::IsSenderOpen())
+				// A failed start must not leave the earlier rig deflected either: home first.
+				if (Name == "StartUDPSender" && UUDPSender::IsSenderOpen()
+					&& EaseHome(fmt::format("line {}, before the new start: ", Line.LineNumber)) == EEaseEnd::NotParked)
 				{
-					// A failed start must not leave the earlier rig deflected either: home first.
-					EaseHome(fmt::format("line {}, before the new start: ", Line.LineNumber));
+					Err << "velomar-drive: line " << Line.LineNumber << ": the run stops here, before the new start\n";
+					return false;
 				}
 				if (Name == "CloseUDPSender" && UUDPSender::IsSenderOpen() && Sent.IsDeflected())
 				{
@@ -366,8 +368,10 @@ namespace Velomar
 				{
 					return true;
 				}
-				// Closed with a neutral command, as a Blueprint's EndPlay would, when no ease ends on one.
-				const bool bHome = Sent.IsDeflected() ? EaseHome("") : UAxisCommand::SendMotion(FVector(0.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0));
+				// Closed with a neutral command, as a Blueprint's EndPlay would, when no ease ends on
+				// one; after a guard that did not park, with nothing more.
+				const bool bHome = !bNotParked
+					&& (Sent.IsDeflected() ? EaseHome("") == EEaseEnd::Home : UAxisCommand::SendMotion(FVector(0.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0)));
 				UUDPSender::CloseUDPSender();
 				return bHome;
 			}
@@ -395,21 +399,21 @@ namespace Velomar
 				}
 			}
 
-			// Says so, after Where, when the platform was away from neutral; false when an ease send failed.
-			bool EaseHome(const std::string& Where)
+			// Says so, after Where, when the platform was away from neutral.
+			EEaseEnd EaseHome(const std::string& Where)
 			{
 				if (!Sent.IsDeflected())
 				{
-					return true;
+					return EEaseEnd::Home;
 				}
 				const std::string From = Sent.Describe();
-				if (!Sent.EaseToNeutral(Guard, EaseSeconds, EaseRateHz))
+				const EEaseEnd End = Sent.EaseToNeutral(Guard, EaseSeconds, EaseRateHz, Err);
+				bNotParked = bNotParked || End == EEaseEnd::NotParked;
+				if (End == EEaseEnd::Home)
 				{
-					Err << "velomar-drive: the ease to neutral from " << From << " did not all go out (see the messages above): check the platform\n";
-					return false;
+					Err << "velomar-drive: " << Where << "the platform started at line " << OpenedAt << " was eased to neutral from " << From << "\n";
 				}
-				Err << "velomar-drive: " << Where << "the platform started at line " << OpenedAt << " was eased to neutral from " << From << "\n";
-				return true;
+				return End;
 			}
 
 			const FVelomarGuardParameters& Guard;
@@ -417,6 +421,7 @@ namespace Velomar
 			std::ostream& Err;
 			FSentMotion Sent;
 			int OpenedAt = 0;
+			bool bNotParked = false;
 		};
 	}
 

@@ -3,6 +3,7 @@
 #include "AxisCommand.h"
 #include "EngineVectors.h"
 #include "GameAxes.h"
+#include "MotionRun.h"
 #include "Pacing.h"
 #include "VelomarMotionGuard.h"
 #include "WireDecoder.h"
@@ -78,12 +79,13 @@ namespace Velomar
 		return Text.empty() ? "neutral" : Text;
 	}
 
-	bool FSentMotion::EaseToNeutral(const FVelomarGuardParameters& Guard, double AskedSeconds, double RateHz)
+	EEaseEnd FSentMotion::EaseToNeutral(const FVelomarGuardParameters& Guard, double AskedSeconds, double RateHz, std::ostream& Err)
 	{
 		if (!bDeflected)
 		{
-			return true;
+			return EEaseEnd::Home;
 		}
+		const std::string From = Describe();
 		const FVector KeptPosition = UAxisCommand::GetPositionLimit();
 		const FVector KeptRotation = UAxisCommand::GetRotationLimit();
 		UAxisCommand::SetPositionLimit(PositionLimit);
@@ -93,24 +95,36 @@ namespace Velomar
 		Home.Parameters.ParkSeconds = AskedSeconds;
 		Home.HoldAt(Move, Rotate);
 		Home.Park();
+		FParkWait Parking(Home);
 		const FPacer::FClock::time_point Start = FPacer::FClock::now();
 		FPacer Pacer(Start, RateHz);
 		FPacer::FClock::time_point Previous = Start;
 		bool bAllSent = true;
-		for (std::uint64_t Tick = 1; Home.GetState() != EVelomarGuardState::Parked;)
+		for (std::uint64_t Tick = 1; Parking.IsWaiting();)
 		{
 			std::this_thread::sleep_until(Pacer.Deadline(Tick));
 			const FPacer::FClock::time_point Now = FPacer::FClock::now();
+			const double Seconds = std::chrono::duration<double>(Now - Previous).count();
 			FVector SafeMove;
 			FVector SafeRotate;
-			Home.Step(FVector(0.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), std::chrono::duration<double>(Now - Previous).count(), SafeMove, SafeRotate);
+			Home.Step(FVector(0.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), Seconds, SafeMove, SafeRotate);
+			Parking.Stepped(Seconds);
 			Previous = Now;
 			bAllSent = UAxisCommand::SendMotion(SafeMove, SafeRotate) && bAllSent;
 			Tick = Pacer.Complete(Tick, FPacer::FClock::now());
 		}
 		UAxisCommand::SetPositionLimit(KeptPosition);
 		UAxisCommand::SetRotationLimit(KeptRotation);
+		if (!bAllSent)
+		{
+			Err << "velomar-drive: the ease to neutral from " << From << " did not all go out (see the messages above): check the platform\n";
+		}
+		if (Parking.IsOverdue())
+		{
+			Parking.ReportOverdue(Err, "the ease from " + From + " stopped there: " + std::string(StoppedSending));
+			return EEaseEnd::NotParked;
+		}
 		Neutral();
-		return bAllSent;
+		return bAllSent ? EEaseEnd::Home : EEaseEnd::SendFailed;
 	}
 }

@@ -6,11 +6,23 @@
 #include "CoreMinimal.h"
 #include "VelomarGuardParameters.h"
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
 namespace Velomar
 {
+	// How an ease to neutral ended.
+	enum class EEaseEnd
+	{
+		Home,
+		// Home, but not every command of the ease went out.
+		SendFailed,
+		// The guard did not park within the longest park its limits allow: a fault, after which
+		// nothing more should go to the platform.
+		NotParked,
+	};
+
 	class FSentMotion
 	{
 	public:
@@ -29,8 +41,8 @@ namespace Velomar
 		// From the last datagram to neutral through the plug-in's motion guard with Guard's
 		// limits, in AskedSeconds or the time they need, paced in real time with the limits the
 		// datagram was encoded with; the limits in force are set back after. A stall skips the
-		// missed deadlines rather than sending them in a burst. False when a send failed.
-		bool EaseToNeutral(const FVelomarGuardParameters& Guard, double AskedSeconds, double RateHz);
+		// missed deadlines rather than sending them in a burst. Each failure is said on Err.
+		EEaseEnd EaseToNeutral(const FVelomarGuardParameters& Guard, double AskedSeconds, double RateHz, std::ostream& Err);
 
 	private:
 		FVector Move = FVector(0.0, 0.0, 0.0);
