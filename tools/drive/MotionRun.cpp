@@ -185,19 +185,19 @@ namespace Velomar
 			return Seconds;
 		};
 		std::uint64_t Tick = 0;
-		for (;;)
+		for (bool bEnded = false; !bEnded;)
 		{
 			std::this_thread::sleep_until(Pacer.Deadline(Tick));
-			const double Seconds = Pacer.TickSeconds(Tick);
+			const double Due = Pacer.TickSeconds(Tick);
 			if (Stop.load() && !StopAt)
 			{
-				StopAt = Seconds;
-				End = std::min(End, Seconds + Ease);
+				StopAt = Due;
+				End = std::min(End, Due + Ease);
 			}
-			if (Seconds > End)
-			{
-				break;
-			}
+			// The first tick at or past the end sends the end itself, so that the motion's last
+			// sample and brake go out even when a stall skipped the tick that was due with them.
+			bEnded = Due >= End;
+			const double Seconds = std::min(Due, End);
 			const FMotionSample Sample = Scaled(ClampedToLimits(Run.Sample(Seconds), Sender.Limits), Envelope(Seconds, Run.Duration, Ease, StopAt));
 			if (Sample.Brake && Sample.Brake != Brake)
 			{
