@@ -4,8 +4,10 @@
 #include "GoldenFile.h"
 #include "ScopedLimits.h"
 #include "Script.h"
+#include "StampingReceiver.h"
 #include "StandIn/ProjectDir.h"
 #include "TestSupport.h"
+#include "TextPatterns.h"
 #include "UDPSender.h"
 #include "VelomarRigModel.h"
 #include "WireDecoder.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <span>
 #include <sstream>
@@ -79,6 +82,29 @@ namespace
 	FCallStatement Call(const std::string& Line)
 	{
 		return std::get<FCallStatement>(*ParseScriptLine(Line, 1));
+	}
+
+	// From a run's summary: the motion commands that went out and the deadlines skipped.
+	struct FRunSummary
+	{
+		std::size_t Sent = 0;
+		std::size_t Skipped = 0;
+	};
+
+	FRunSummary SummaryOf(const std::string& Out)
+	{
+		const std::optional<TestSupport::FGroups> Match = TestSupport::SearchFirst(Out, R"(sent (\d+) motion commands, .* (\d+) deadlines skipped)");
+		EXPECT_TRUE(Match) << Out;
+		return Match ? FRunSummary{std::stoul(*(*Match)[1]), std::stoul(*(*Match)[2])} : FRunSummary{};
+	}
+
+	// Every command a run sent arrived, and each tick of Seconds at Hz was either sent or, when
+	// the process was too late for it, skipped: how many were sent depends on the machine.
+	void ExpectEveryTickSentOrSkipped(const std::string& Out, std::size_t Received, double Seconds, double Hz)
+	{
+		const FRunSummary Summary = SummaryOf(Out);
+		EXPECT_EQ(Received, Summary.Sent) << Out;
+		EXPECT_GE(static_cast<double>(Summary.Sent + Summary.Skipped), std::floor(Seconds * Hz) + 1.0) << Out;
 	}
 }
 
@@ -220,7 +246,8 @@ TEST(DriveWave, SendsPacedCommandsAndEndsAtNeutral)
 	EXPECT_EQ(Run.ExitCode, 0) << Run.Err;
 	EXPECT_NE(Run.Out.find("motion commands, 0 failed, in"), std::string::npos) << Run.Out;
 	const std::vector<std::string> Received = DrainTexts(Receiver);
-	ASSERT_GE(Received.size(), 15u);
+	ExpectEveryTickSentOrSkipped(Run.Out, Received.size(), 0.4, 50.0);
+	ASSERT_GE(Received.size(), 2u);
 	EXPECT_EQ(Received.front(), Neutral) << "eases in from neutral";
 	EXPECT_EQ(Received.back(), Neutral) << "ends at neutral";
 	for (const std::string& Command : Received)
@@ -241,16 +268,20 @@ TEST(DriveWave, StoppingEarlyEasesBackToNeutral)
 {
 	TestSupport::FLoopbackReceiver Receiver;
 	std::atomic<bool> Stop{false};
-	std::thread Stopper([&Stop] {
+	std::chrono::steady_clock::time_point Stopped;
+	std::thread Stopper([&Stop, &Stopped] {
 		std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+		Stopped = std::chrono::steady_clock::now();
 		Stop.store(true);
 	});
-	const auto Start = std::chrono::steady_clock::now();
 	const FDriveRun Run = Drive({"wave", "--ip", "127.0.0.1", "--port", std::to_string(Receiver.Port()), "--limits", "100,80,50,10,12,20",
 									"--axis", "rotate.X", "--amplitude", "8", "--frequency", "0.5", "--seconds", "30", "--rate", "50"},
 		{}, &Stop);
+	const auto Ended = std::chrono::steady_clock::now();
 	Stopper.join();
-	EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(5)) << "a 30 s wave ends soon after the stop";
+	// The ease out takes a second and the park well under one: far less than the 28 s the
+	// wave had left, however loaded the machine.
+	EXPECT_LT(Ended - Stopped, std::chrono::seconds(15)) << "a 30 s wave ends soon after the stop";
 	EXPECT_EQ(Run.ExitCode, 130);
 	EXPECT_NE(Run.Out.find("(stopped by a signal, eased back to neutral)"), std::string::npos) << Run.Out;
 	const std::vector<std::string> Received = DrainTexts(Receiver);
@@ -271,9 +302,11 @@ TEST(DriveProfile, PlaysRowsAndBrakeChanges)
 		"100,80,50,10,12,20", "--rate", "50"});
 	EXPECT_EQ(Run.ExitCode, 0) << Run.Err;
 	const std::vector<std::string> Received = DrainTexts(Receiver);
-	ASSERT_GE(Received.size(), 10u);
+	ASSERT_GE(Received.size(), 4u);
+	// The brake commands besides the motion: one at the start, one at the end.
+	ExpectEveryTickSentOrSkipped(Run.Out, Received.size() - 2, 0.4, 50.0);
 	EXPECT_EQ(Received.front(), "stop") << "the first row's brake";
-	EXPECT_EQ(std::count(Received.begin(), Received.end(), "run"), 1) << "one change, one command";
+	EXPECT_EQ(std::count(Received.begin(), Received.end(), "run"), 1) << "one change, one command, the last row's even when its tick was skipped";
 	EXPECT_EQ(std::count(Received.begin(), Received.end(), "stop"), 1);
 	EXPECT_EQ(Received.back(), Neutral);
 	const FDriveRun Bad = Drive({"profile", "/nonexistent/ride.csv", "--limits", "1,1,1,1,1,1"});
@@ -348,9 +381,10 @@ TEST(DriveMotion, EveryMotionGoesThroughTheGuard)
 	{
 		const char* Name;
 		std::vector<std::string> Args;
+		double Seconds;
 	} Runs[] = {
-		{"a step in a profile", {"profile", Path, "--allow-clipping"}},
-		{"a wave of 1e308 mm", {"wave", "--axis", "move.X", "--amplitude", "1e308", "--frequency", "1", "--seconds", "2", "--allow-clipping"}},
+		{"a step in a profile", {"profile", Path, "--allow-clipping"}, 1.5},
+		{"a wave of 1e308 mm", {"wave", "--axis", "move.X", "--amplitude", "1e308", "--frequency", "1", "--seconds", "2", "--allow-clipping"}, 2.0},
 	};
 	for (const auto& Run : Runs)
 	{
@@ -362,7 +396,8 @@ TEST(DriveMotion, EveryMotionGoesThroughTheGuard)
 		const FDriveRun Drove = Drive(Args);
 		EXPECT_EQ(Drove.ExitCode, 0) << Run.Name << ": " << Drove.Err;
 		const std::vector<std::string> Received = DrainTexts(Receiver);
-		ASSERT_GE(Received.size(), 10u) << Run.Name;
+		ExpectEveryTickSentOrSkipped(Drove.Out, Received.size(), Run.Seconds, 50.0);
+		ASSERT_GE(Received.size(), 2u) << Run.Name;
 		int Last = 0;
 		int Farthest = 0;
 		for (const int Y : MoveXOnTheWire(Received))
@@ -379,27 +414,62 @@ TEST(DriveMotion, EveryMotionGoesThroughTheGuard)
 
 // However a script ends with the platform deflected, the ease to neutral starts from what was
 // sent (the pose held at its limit, not the pose asked beyond it), leaves and arrives with no
-// speed, and is never steeper than a smooth step over a second at 50 commands: 1.5 / 50 of
-// the stroke, 31 counts of 1024.
+// speed, and is never steeper than a smooth step over the second asked: 1.5 strokes a second,
+// 1.5 * 1024 counts, over the time that really passed, each step counted as the guard counts
+// it (at most MaxStepSeconds), and a count for the wire's rounding. A stalled tick moves
+// further than one on time, and no further than its time allows.
 TEST(DriveScript, TheEndingEaseStartsFromWhatWasSentAndIsFlatAtBothEnds)
 {
-	TestSupport::FLoopbackReceiver Receiver;
+	TestSupport::FStampingReceiver Receiver;
+	ASSERT_TRUE(Receiver.AwaitStamps()) << "the kernel stamps arrivals";
 	const std::string Script = "StartUDPSender Rig \"\" 127.0.0.1 " + std::to_string(Receiver.Port())
 		+ "\nSetPositionLimit 100,80,50\nSetRotationLimit 10,12,20\nSetSendData 150,0,0 0,0,0\n";
 	const FDriveRun Run = Drive({"run", "-"}, Script);
 	EXPECT_EQ(Run.ExitCode, 0) << Run.Err;
-	const std::vector<std::string> Received = DrainTexts(Receiver);
-	ASSERT_GE(Received.size(), 10u);
-	const std::vector<int> Y = MoveXOnTheWire(Received);
-	ASSERT_EQ(Y.front(), 1024) << Received.front() << ": move.X held at its 100 mm limit";
+	std::vector<TestSupport::FStampingReceiver::FArrival> Arrivals;
+	while (auto Arrival = Receiver.Receive(std::chrono::milliseconds(200)))
+	{
+		Arrivals.push_back(std::move(*Arrival));
+	}
+	ASSERT_GE(Arrivals.size(), 3u);
+	std::vector<std::string> Commands;
+	Commands.reserve(Arrivals.size());
+	for (const auto& Arrival : Arrivals)
+	{
+		Commands.push_back(Arrival.Text);
+	}
+	const std::vector<int> Y = MoveXOnTheWire(Commands);
+	ASSERT_EQ(Y.front(), 1024) << Commands.front() << ": move.X held at its 100 mm limit";
 	EXPECT_EQ(Y.back(), 0);
+	// The first and the last step of the ease each count at most 0.1 s of the 1.9 s its limits
+	// need: 1.4 counts of the quintic.
 	EXPECT_LE(std::abs(Y[1] - Y[0]), 2) << "leaves with no speed";
 	EXPECT_LE(std::abs(Y[Y.size() - 2]), 2) << "arrives with no speed";
 	for (std::size_t Index = 1; Index < Y.size(); ++Index)
 	{
-		EXPECT_LE(std::abs(Y[Index] - Y[Index - 1]), 31) << "step " << Index;
 		EXPECT_LE(std::abs(Y[Index]), std::abs(Y[Index - 1])) << "never back out, step " << Index;
 	}
+	// The guard stepped for command K after command K - 1 arrived (the ease starts after the
+	// script's own command, the first) and before command K did: from command J to command K
+	// it counted no more than from the arrival before J's to K's, nor more than MaxStepSeconds
+	// a step. Judged over every stretch, so that a stall early in one is not lost in it.
+	constexpr double EaseSeconds = 1.0;
+	std::string Steepest;
+	for (std::size_t To = 1; To < Y.size() && Steepest.empty(); ++To)
+	{
+		for (std::size_t From = 0; From < To && Steepest.empty(); ++From)
+		{
+			const double Passed = std::chrono::duration<double>(Arrivals[To].At - Arrivals[From == 0 ? 0 : From - 1].At).count();
+			const double Counted = std::min(Passed, FVelomarMotionGuard::MaxStepSeconds * static_cast<double>(To - From));
+			const double Allowed = 1.5 * Counted / EaseSeconds * 1024.0 + 1.0;
+			if (std::abs(Y[To] - Y[From]) > Allowed)
+			{
+				Steepest = "from command " + std::to_string(From) + " to " + std::to_string(To) + ": " + std::to_string(Y[From]) + " to "
+					+ std::to_string(Y[To]) + " in " + std::to_string(Passed) + " s, at most " + std::to_string(Allowed) + " counts";
+			}
+		}
+	}
+	EXPECT_EQ(Steepest, "") << "steeper than the smooth step";
 }
 
 // A park that never ends is a fault to report once the longest park the guard's limits
