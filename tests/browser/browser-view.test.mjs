@@ -27,6 +27,12 @@ const ARTEFACTS = env('VELOMAR_ARTEFACTS');
 const LIMITS = '100,100,50,10,10,20';
 const REACHABLE = { move: [20, -10, 5], rotate: [2, -1, 3] };
 const BEYOND = { move: [0, 0, 50], rotate: [10, 0, 0] }; // a heave and a roll: some legs out, some in
+const NEUTRAL = { move: [0, 0, 0], rotate: [0, 0, 0] };
+
+// Every wait on a page or on the monitor's output: far beyond the longest of them on two busy
+// cores (a page's first load, up to 30 s there), so that only a fault ends one.
+const PATIENCE_MS = 120000;
+const POLL = { polling: 50, timeout: PATIENCE_MS };
 
 // Starts the monitor (on a free UDP port, and HTTP port 0 for any); resolves once it says
 // where it listens and serves.
@@ -62,7 +68,8 @@ function drive(port, script) {
   let output = '';
   child.stdout.on('data', (chunk) => { output += chunk; });
   child.stderr.on('data', (chunk) => { output += chunk; });
-  return { child, output: () => output };
+  // Listened for from the start: the driver may be done before the test asks.
+  return { exited: once(child, 'exit'), output: () => output };
 }
 
 // Opens the page with every request that leaves the monitor refused and recorded.
@@ -78,55 +85,93 @@ async function openView(browser, url) {
     outside.push(requested);
     return route.abort('internetdisconnected');
   });
+  context.setDefaultTimeout(PATIENCE_MS);
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   page.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
+  const failed = [];
+  page.on('requestfailed', (request) => failed.push(`${request.url()}: ${request.failure()?.errorText}`));
   await page.goto(url);
-  await page.waitForFunction(() => window.velomarView?.rig !== null && window.velomarView.connected, null, { polling: 50 });
+  try {
+    await page.waitForFunction(() => window.velomarView?.connected === true && window.velomarView.rig !== null, null, POLL);
+  } catch (error) {
+    throw new Error(`the page never connected and drew its rig; it logged ${JSON.stringify(errors)}, and these requests failed: ${JSON.stringify(failed)}`, { cause: error });
+  }
   return { page, outside, errors };
 }
 
-// Within one wire step: the wire carries 1024 steps of each limit, cut towards zero.
-async function waitForPose(page, pose) {
+// From here on, the page keeps what it shows the first time it shows the pose (within one
+// wire step: the wire carries 1024 steps of each limit, cut towards zero), taken as it shows
+// it: a pose stands only for the driver's Sleep, and a busy machine may ask after it later.
+// Resolves to a wait for that first showing, which gives what the page showed.
+async function watchForPose(page, pose) {
   const expected = [...pose.move, ...pose.rotate];
-  try {
-    await page.waitForFunction(
-      (values) => {
-        const motion = window.velomarView.frame?.motion;
-        const game = Array.isArray(motion?.move_mm) ? [...motion.move_mm, ...motion.rotate_deg] : null;
-        return game !== null && values.every((value, index) => Math.abs(game[index] - value) < 0.15);
-      },
-      expected,
-      { timeout: 10000, polling: 50 },
-    );
-  } catch (error) {
-    const frame = await page.evaluate(() => JSON.stringify(window.velomarView.frame));
-    throw new Error(`the page never showed ${JSON.stringify(expected)}; its last frame: ${frame}`, { cause: error });
-  }
-  return page.evaluate(() => {
-    const view = window.velomarView;
-    const readouts = [...document.querySelectorAll('.chart')].map((chart) => [chart.dataset.input, chart.querySelector('h3 span:last-child').textContent]);
-    const css = (name) => getComputedStyle(document.documentElement).getPropertyValue(name).trim();
-    return {
-      frame: view.frame,
-      legs: view.legs,
-      reachable: view.reachable,
-      rig: view.rig,
-      readouts,
-      reach: document.getElementById('reach').textContent,
-      brake: document.getElementById('brake').className,
-      colours: { ok: css('--ok'), beyond: css('--beyond') },
+  const slot = await page.evaluate((values) => {
+    const showsPose = () => {
+      const motion = window.velomarView?.frame?.motion;
+      const game = Array.isArray(motion?.move_mm) ? [...motion.move_mm, ...motion.rotate_deg] : null;
+      return game !== null && values.every((value, index) => Math.abs(game[index] - value) < 0.15);
     };
-  });
+    const shown = () => {
+      const view = window.velomarView;
+      const readouts = [...document.querySelectorAll('.chart')].map((chart) => [chart.dataset.input, chart.querySelector('h3 span:last-child').textContent]);
+      const css = (name) => getComputedStyle(document.documentElement).getPropertyValue(name).trim();
+      return {
+        frame: view.frame,
+        legs: view.legs,
+        reachable: view.reachable,
+        rig: view.rig,
+        readouts,
+        reach: document.getElementById('reach').textContent,
+        brake: document.getElementById('brake').className,
+        colours: { ok: css('--ok'), beyond: css('--beyond') },
+      };
+    };
+    window.testShownPoses ??= [];
+    const at = window.testShownPoses.push(null) - 1;
+    const look = (observer) => {
+      if (showsPose()) {
+        window.testShownPoses[at] = shown();
+        observer.disconnect();
+      }
+    };
+    // The page writes all that a frame shows in one task; the observer looks after it.
+    const observer = new MutationObserver((changes, self) => look(self));
+    observer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+    look(observer);
+    return at;
+  }, expected);
+  return async () => {
+    try {
+      await page.waitForFunction((at) => (window.testShownPoses?.[at] ?? null) !== null, slot, POLL);
+    } catch (error) {
+      const frame = await page.evaluate(() => JSON.stringify(window.velomarView?.frame ?? null));
+      throw new Error(`the page never showed ${JSON.stringify(expected)}; its last frame: ${frame}`, { cause: error });
+    }
+    return page.evaluate((at) => window.testShownPoses[at], slot);
+  };
+}
+
+// What the monitor printed, once it has: its lines come by a pipe of their own, and may reach
+// the test after the page has shown what they tell. Gives what `find` found.
+async function printed(lines, find, what) {
+  const deadline = Date.now() + PATIENCE_MS;
+  for (;;) {
+    const found = find(lines);
+    if (found) {
+      return found;
+    }
+    assert.ok(Date.now() < deadline, `the monitor never printed ${what}`);
+    await delay(20);
+  }
 }
 
 // The monitor's own --json line for the datagram the page shows.
 function decodedLine(lines, shown) {
-  const line = lines.findLast((entry) => entry.kind === 'motion'
-    && shown.rig.inputs.every((input) => entry.axes[input.wire_field] === shown.frame.motion.axes[input.wire_field]));
-  assert.ok(line, `the monitor printed no line with the wire values the page shows: ${JSON.stringify(shown.frame.motion.axes)}`);
-  return line;
+  return printed(lines, (all) => all.findLast((entry) => entry.kind === 'motion'
+    && shown.rig.inputs.every((input) => entry.axes[input.wire_field] === shown.frame.motion.axes[input.wire_field])),
+  `a line with the wire values the page shows: ${JSON.stringify(shown.frame.motion.axes)}`);
 }
 
 function checkAgainstDecoded(shown, line, context) {
@@ -163,6 +208,9 @@ test('the browser view follows velomar-drive, shows legs beyond the stroke red, 
     const second = await openView(browser, run.url);
     assert.ok(await first.page.evaluate(() => window.velomarView.webgl), 'the 3D view has WebGL');
 
+    // Watched for before the driver starts: each pose stands only for a Sleep of its script.
+    const reachable = [['first browser', await watchForPose(first.page, REACHABLE)], ['second browser', await watchForPose(second.page, REACHABLE)]];
+    const beyond = await watchForPose(first.page, BEYOND);
     const driver = drive(run.udpPort, [
       'StartUDPSender Rig "" 127.0.0.1 PORT',
       'SetPositionLimit 100,100,50',
@@ -176,15 +224,16 @@ test('the browser view follows velomar-drive, shows legs beyond the stroke red, 
       '',
     ].join('\n'));
 
-    for (const [name, view] of [['first browser', first], ['second browser', second]]) {
-      const shown = await waitForPose(view.page, REACHABLE);
-      checkAgainstDecoded(shown, decodedLine(run.lines, shown), `${name}, reachable pose`);
+    for (const [name, seen] of reachable) {
+      const shown = await seen();
+      checkAgainstDecoded(shown, await decodedLine(run.lines, shown), `${name}, reachable pose`);
       assert.equal(shown.reachable, true, `${name}: the reachable pose is reachable`);
       assert.equal(shown.brake, 'brake stop', `${name}: the brake light is on`);
     }
 
-    const shown = await waitForPose(first.page, BEYOND);
-    const line = decodedLine(run.lines, shown);
+    const shown = await beyond();
+    const home = await watchForPose(first.page, NEUTRAL);
+    const line = await decodedLine(run.lines, shown);
     checkAgainstDecoded(shown, line, 'pose beyond reach');
     assert.equal(line.reachable, false, 'the monitor decodes the far pose as beyond reach');
     const [red, green, blue] = [1, 3, 5].map((at) => Number.parseInt(shown.colours.beyond.slice(at, at + 2), 16));
@@ -196,9 +245,9 @@ test('the browser view follows velomar-drive, shows legs beyond the stroke red, 
     await first.page.screenshot({ path: join(ARTEFACTS, 'browser-view-beyond-reach.png') });
 
     // The driver eases back to neutral when its script ends; the page follows it there.
-    const [code] = await once(driver.child, 'exit');
+    const [code] = await driver.exited;
     assert.equal(code, 0, `velomar-drive: ${driver.output()}`);
-    await waitForPose(first.page, { move: [0, 0, 0], rotate: [0, 0, 0] });
+    await home();
 
     for (const [name, view] of [['first browser', first], ['second browser', second]]) {
       assert.deepEqual(view.outside, [], `${name} asked for nothing beyond the monitor`);
@@ -211,13 +260,13 @@ test('the browser view follows velomar-drive, shows legs beyond the stroke red, 
     const stopMs = Date.now() - stopping;
     assert.equal(monitorCode, 0, run.stderr());
     assert.ok(stopMs < 3000, `the monitor took ${stopMs} ms to stop with two browsers watching`);
-    await first.page.waitForFunction(() => !window.velomarView.connected, null, { polling: 50 });
+    await first.page.waitForFunction(() => window.velomarView?.connected === false, null, POLL);
     assert.match(await first.page.locator('#connection').textContent(), /not answering/);
 
     // Started again, with the default rig this time: the page reconnects by itself and draws it.
     const again = await startMonitor(new URL(run.url).port);
     try {
-      await first.page.waitForFunction(() => window.velomarView.connected && window.velomarView.rig.geometry === null, null, { polling: 50, timeout: 10000 });
+      await first.page.waitForFunction(() => window.velomarView?.connected === true && window.velomarView.rig?.geometry === null, null, POLL);
       assert.match(await first.page.locator('#geometry').textContent(), /the default rig, stroke 200 mm/);
       // While the monitor was down the page's retries were refused, and chromium logs each.
       const unexpected = first.errors.filter((error) => !error.includes('net::ERR_CONNECTION_REFUSED'));
@@ -292,7 +341,7 @@ test('the charts draw every datagram, the counts reset and pause, an idle page d
 
     // Idle, before any datagram: nothing to draw, so nothing is drawn once the page is up.
     // The CPU is measured once the page has settled (its first seconds compile shaders).
-    await page.waitForFunction(() => window.velomarView.renders > 0, null, { polling: 50 });
+    await page.waitForFunction(() => window.velomarView?.renders > 0, null, POLL);
     await delay(300);
     const before = await page.evaluate(() => ({ draws: window.velomarView.draws, renders: window.velomarView.renders }));
     await delay(2000);
@@ -311,7 +360,7 @@ test('the charts draw every datagram, the counts reset and pause, an idle page d
     await sendStream(run.udpPort, 1000, (index) => (spikes.has(index)
       ? { z: 1024, v: 1024 }
       : { z: Math.round(500 * Math.sin((2 * Math.PI * 49 * index) / 1000)) }));
-    await page.waitForFunction(() => window.velomarView.frame?.datagrams === 1000, null, { polling: 50, timeout: 10000 });
+    await page.waitForFunction(() => window.velomarView?.frame?.datagrams === 1000, null, POLL);
     const wave = await page.evaluate(() => window.velomarView.samples('move.Z'));
     // The spikes ride on the same field: the samples without one show the wave alone.
     const spans = wave.filter((sample) => sample.high <= 500).map((sample) => sample.high - sample.low).sort((a, b) => a - b);
@@ -319,7 +368,8 @@ test('the charts draw every datagram, the counts reset and pause, an idle page d
     // first datagram of a burst in it), so not every sample spans the whole height; sampling
     // the latest datagram, none would span anything.
     assert.ok(spans[spans.length - 1] > 950, `a sample spans the wave's whole height: ${JSON.stringify(spans)}`);
-    await page.waitForFunction(() => document.getElementById('unreachable').textContent !== '0', null, { polling: 50 });
+    // The page shows the frame of the thousandth datagram whole, and the monitor has judged them all.
+    await printed(run.lines, (lines) => lines.filter((line) => line.kind === 'motion').length === 1000, 'a line for each of the 1000 datagrams');
     const judged = run.lines.filter((line) => line.kind === 'motion' && line.reachable === false).length;
     assert.equal(judged, 48, 'the monitor judged each spike beyond reach');
     assert.equal(await page.locator('#unreachable').textContent(), '48', 'the page counts every pose beyond reach, shown or not');
@@ -331,7 +381,7 @@ test('the charts draw every datagram, the counts reset and pause, an idle page d
     assert.equal(await page.locator('#unreachable').textContent(), '0');
     await page.click('#pause');
     await sendStream(run.udpPort, 5, () => ({ z: 100 }));
-    await page.waitForFunction(() => window.velomarView.frame?.datagrams === 1005, null, { polling: 50, timeout: 10000 });
+    await page.waitForFunction(() => window.velomarView?.frame?.datagrams === 1005, null, POLL);
     assert.match(await page.locator('#counts').textContent(), /^0 \(/, 'paused: the counts shown stand still');
     await page.click('#pause');
     assert.match(await page.locator('#counts').textContent(), /^5 \(5 motion/, 'resumed: five since the reset');
@@ -344,7 +394,7 @@ test('the charts draw every datagram, the counts reset and pause, an idle page d
       const sized = await startMonitor(0, file);
       monitors.push(sized.monitor);
       const view = await openView(browser, sized.url);
-      await view.page.waitForFunction(() => window.velomarView.screen !== null, null, { polling: 50 });
+      await view.page.waitForFunction(() => (window.velomarView?.screen ?? null) !== null, null, POLL);
       const screen = await view.page.evaluate(() => window.velomarView.screen);
       for (const edge of ['left', 'right', 'bottom', 'top']) {
         assert.ok(Math.abs(screen[edge]) <= 1, `${name}: the rig's ${edge} edge is in view: ${JSON.stringify(screen)}`);
@@ -386,6 +436,7 @@ test('a dry run pictures the recording, the cue and the guard, to SVG and to a p
   const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--no-sandbox'] });
   try {
     const page = await browser.newPage();
+    page.setDefaultTimeout(PATIENCE_MS);
     const panels = await page.evaluate((text) => {
       const svg = new DOMParser().parseFromString(text, 'image/svg+xml');
       if (svg.querySelector('parsererror')) {
