@@ -446,8 +446,9 @@ TEST(WebView, APortInUseIsRefusedWithWhatToDo)
 // POST is refused before its body is read; a request that stops coming is dropped.
 TEST(WebView, ForeignNamesBodiesAndTricklesAreRefused)
 {
-	// Only the read timeout, as the monitor has it, can drop the request that stops coming.
-	const FWebView View(FEndpoint{"127.0.0.1", 0}, "{}", {"rig.local"}, FWebViewTimes{.HeaderDeadline = Never});
+	// Only the read timeout can drop the request that stops coming; each other request is sent
+	// whole as its connection opens, long before a read could time out.
+	const FWebView View(FEndpoint{"127.0.0.1", 0}, "{}", {"rig.local"}, FWebViewTimes{.HeaderDeadline = Never, .ReadTimeout = std::chrono::seconds(1)});
 	const std::uint16_t Port = View.LocalEndpoint().Port;
 	const struct
 	{
@@ -475,8 +476,8 @@ TEST(WebView, ForeignNamesBodiesAndTricklesAreRefused)
 	Foreign.ReadToEnd();
 	EXPECT_NE(Foreign.Text().find("--allow-host evil.example"), std::string::npos) << Foreign.Text();
 
-	// Half a request line, then silence: dropped at the first second without a byte, long
-	// before the test's patience runs out.
+	// Half a request line, then silence: dropped once the read times out, long before the
+	// test's patience runs out.
 	FRawStream Trickle(Port, 0, "GET / HT");
 	EXPECT_TRUE(Trickle.ReadToEnd()) << "a request that stopped coming is kept: " << Trickle.Text();
 }
