@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <span>
 #include <sstream>
@@ -189,6 +190,105 @@ TEST(DriveScript, BadLinesStopTheRunBeforeThemAndNameTheLine)
 	}
 }
 
+// Every way towards a destination that is not one rig's is refused as the plug-in would work it
+// out (the port suffix, the IP configuration file and the pins together), and so is a dry run
+// over its own recording, or a guard too wide to guard: exit 2, a message that says what to do,
+// and nothing at the receiver. (127.255.255.255 is loopback's broadcast address on every machine.)
+TEST(DriveSafety, EveryRefusalComesBeforeAnythingIsSentOrWritten)
+{
+	const TestSupport::FScopedProjectDir Folder;
+	Folder.WriteContentFile("broadcast.txt", "RemoteIP:127.255.255.255\n");
+	const std::string RecordingPath = (Folder.Root() / "recording.csv").string();
+	const std::string Recording = "0,0,0,9.80665,0,0,0\n0.2,1,0,9.80665,0,0,0\n";
+	std::ofstream(RecordingPath) << Recording;
+	std::filesystem::create_symlink(RecordingPath, Folder.Root() / "link.csv");
+	TestSupport::FLoopbackReceiver Receiver;
+	const std::string Port = std::to_string(Receiver.Port());
+	const auto Wave = [&Port](std::vector<std::string> More) {
+		std::vector<std::string> Args = {"wave", "--port", Port, "--limits", "100,80,50,10,12,20", "--axis", "move.Z", "--amplitude", "1", "--frequency",
+			"1", "--seconds", "0.2"};
+		Args.insert(Args.end(), More.begin(), More.end());
+		return Args;
+	};
+	const auto DryRunInto = [&RecordingPath](std::vector<std::string> Output) {
+		std::vector<std::string> Args = {"cue", RecordingPath, "--limits", "100,80,50,10,12,20"};
+		Args.insert(Args.end(), Output.begin(), Output.end());
+		return Args;
+	};
+	const std::string Dotted = (Folder.Root() / "." / "recording.csv").string();
+	const std::string Refused = ". Give the rig's own address, or pass --allow-broadcast if that is meant; nothing was sent";
+	const struct
+	{
+		const char* Why;
+		std::vector<std::string> Args;
+		std::string Script; // standard input
+		std::string Said;
+	} Cases[] = {
+		{"a broadcast --ip with a port suffix", Wave({"--ip", "127.255.255.255:9"}),  "",
+			"--ip 127.255.255.255:9 is a broadcast address: every controller on the network would move" + Refused},
+		{"a broadcast from the IP configuration file", Wave({"--ip", "127.0.0.1", "--ipconfig", "broadcast.txt"}), "",
+			"RemoteIP 127.255.255.255 from the IP configuration file broadcast.txt is a broadcast address"},
+		{"a multicast group", Wave({"--ip", "239.1.1.1"}), "", "--ip 239.1.1.1 is a multicast group: every controller that joined it would move" + Refused},
+		{"the unspecified address", Wave({"--ip", "0.0.0.0"}), "", "--ip 0.0.0.0 is the unspecified address"},
+		{"a script's broadcast with a port suffix", {"run", "-"}, "StartUDPSender Rig \"\" 127.255.255.255:1 " + Port + "\nSetStopData true\n",
+			"line 1: 127.255.255.255:1 is a broadcast address"},
+		{"a script's broadcast from the IP configuration file", {"run", "-"},
+			"StartUDPSender Rig \"\" 127.0.0.1 " + Port + "\nSetStopData true\nStartUDPSender Rig broadcast.txt 127.0.0.1 " + Port + "\n",
+			"line 3: RemoteIP 127.255.255.255 from the IP configuration file broadcast.txt is a broadcast address"},
+		{"a dry run into its recording by another name", DryRunInto({"--dry-run", Dotted}), "",
+			"--dry-run " + Dotted + " is the recording itself, which writing it would destroy: name another file; nothing was sent"},
+		{"a dry run into a link to its recording", DryRunInto({"--dry-run", (Folder.Root() / "link.csv").string()}), "", "is the recording itself"},
+		{"a plot over the dry run's poses", DryRunInto({"--dry-run", (Folder.Root() / "poses.svg").string(), "--plot", (Folder.Root() / "." / "poses.svg").string()}), "",
+			"is the --dry-run file, which writing it would destroy"},
+		{"--guard-speed 1e308", Wave({"--ip", "127.0.0.1", "--guard-speed", "1e308"}), "",
+			"--guard-speed: the guard takes 1 to 1000 mm/s, not 1e308: beyond that it would not guard the rig"},
+		{"--guard-angular-acceleration 0.5", Wave({"--ip", "127.0.0.1", "--guard-angular-acceleration", "0.5"}), "",
+			"--guard-angular-acceleration: the guard takes 2 to 4000 deg/s^2, not 0.5"},
+	};
+	for (const auto& Case : Cases)
+	{
+		const FDriveRun Run = Drive(Case.Args, Case.Script);
+		EXPECT_EQ(Run.ExitCode, 2) << Case.Why << ": " << Run.Err;
+		EXPECT_NE(Run.Err.find(Case.Said), std::string::npos) << Case.Why << ": " << Run.Err;
+		EXPECT_EQ(Run.Out, "") << Case.Why;
+		EXPECT_TRUE(DrainTexts(Receiver).empty()) << Case.Why;
+		EXPECT_FALSE(std::filesystem::exists(Folder.Root() / "poses.svg")) << Case.Why;
+		std::ifstream File(RecordingPath);
+		EXPECT_EQ(std::string(std::istreambuf_iterator<char>(File), {}), Recording) << Case.Why << ": the recording is untouched";
+	}
+}
+
+// A script edited while it runs: the run executes the very text that was checked, not what the
+// file holds later. The edit lies past the first read of the file, and comes during a Sleep far
+// longer than writing it takes.
+TEST(DriveSafety, AScriptEditedWhileItRunsRunsAsChecked)
+{
+	const TestSupport::FScopedProjectDir Folder;
+	TestSupport::FLoopbackReceiver Receiver;
+	const std::string Port = std::to_string(Receiver.Port());
+	std::string Checked = "StartUDPSender Rig \"\" 127.0.0.1 " + Port + "\nZarnUDPSender_SendStr first\nSleep 2\n";
+	for (int Line = 0; Line < 4000; ++Line)
+	{
+		Checked += "# the script goes on past what one read of the file takes in\n";
+	}
+	const std::string Path = (Folder.Root() / "script.txt").string();
+	std::ofstream(Path) << Checked << "ZarnUDPSender_SendStr as-checked\n";
+	std::optional<std::string> First;
+	std::thread Editor([&] {
+		if (const auto Datagram = Receiver.Receive(std::chrono::minutes(1)))
+		{
+			First.emplace(Datagram->begin(), Datagram->end());
+			std::ofstream(Path) << Checked << "ZarnUDPSender_SendStr edited\nStartUDPSender Rig \"\" 127.255.255.255:1 " << Port << "\n";
+		}
+	});
+	const FDriveRun Run = Drive({"run", Path});
+	Editor.join();
+	EXPECT_EQ(Run.ExitCode, 0) << Run.Err;
+	EXPECT_EQ(First, "first");
+	EXPECT_EQ(DrainTexts(Receiver), (std::vector<std::string>{"as-checked", Neutral})) << "and the closing neutral";
+	EXPECT_EQ(Run.Out, "StartUDPSender: true\nZarnUDPSender_SendStr: true\nZarnUDPSender_SendStr: true\n");
+}
+
 TEST(DriveScript, OutputContract)
 {
 	TestSupport::FLoopbackReceiver Receiver;
@@ -323,6 +423,18 @@ TEST(DriveCue, ThePlotNamesTheRecordingsColumnsAsTheMessagesDo)
 		Columns += ", " + std::string(Input.Name);
 	}
 	EXPECT_EQ(Columns, RecordingColumns);
+}
+
+// The cue's summary counts every datagram it sent, the last of the park too.
+TEST(DriveCue, TheSummaryCountsEveryDatagramThatArrived)
+{
+	const TestSupport::FScopedProjectDir Folder;
+	TestSupport::FLoopbackReceiver Receiver;
+	const std::string Path = (Folder.Root() / "short.csv").string();
+	std::ofstream(Path) << "0,0,0,9.80665,0,0,0\n0.2,2,0,9.80665,0,0,0\n";
+	const FDriveRun Run = Drive({"cue", Path, "--ip", "127.0.0.1", "--port", std::to_string(Receiver.Port()), "--limits", "100,80,50,10,12,20"});
+	EXPECT_EQ(Run.ExitCode, 0) << Run.Err;
+	EXPECT_EQ(DrainTexts(Receiver).size(), SummaryOf(Run.Out).Sent) << Run.Out;
 }
 
 // Each sample recording through the cue and the guard: poses within the limits, moving no

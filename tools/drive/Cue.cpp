@@ -119,9 +119,46 @@ namespace Velomar
 			return static_cast<bool>(File);
 		}
 
+		// Whether Output names the regular file Input names, however each is spelt ('-' is
+		// standard input); an output not written yet, by where it would be.
+		bool IsSameFile(const std::string& Input, const std::string& Output)
+		{
+			const std::filesystem::path In = Input == "-" ? std::filesystem::path("/dev/stdin") : std::filesystem::path(Input);
+			std::error_code Error;
+			if (std::filesystem::exists(In, Error) && std::filesystem::exists(Output, Error))
+			{
+				// Writing a device twice destroys nothing.
+				return std::filesystem::is_regular_file(Output, Error) && std::filesystem::equivalent(In, Output, Error);
+			}
+			const std::filesystem::path Where = std::filesystem::weakly_canonical(Output, Error);
+			return !Error && Where == std::filesystem::weakly_canonical(In, Error) && !Error;
+		}
+
+		// Before anything is written: an output on top of the recording, or of the other output,
+		// would destroy what the run reads or writes.
+		void RefuseOverwriting(const FCueOptions& Options)
+		{
+			const auto Refuse = [](const char* Option, const std::string& Path, const char* What) {
+				throw FUserError(fmt::format("{} {} is {}, which writing it would destroy: name another file", Option, Printable(Path), What));
+			};
+			if (IsSameFile(Options.Recording, *Options.DryRunPath))
+			{
+				Refuse("--dry-run", *Options.DryRunPath, "the recording itself");
+			}
+			if (Options.PlotPath && IsSameFile(Options.Recording, *Options.PlotPath))
+			{
+				Refuse("--plot", *Options.PlotPath, "the recording itself");
+			}
+			if (Options.PlotPath && IsSameFile(*Options.DryRunPath, *Options.PlotPath))
+			{
+				Refuse("--plot", *Options.PlotPath, "the --dry-run file");
+			}
+		}
+
 		int DryRun(const FProfile& Recording, const FCueOptions& Options, const FSenderOptions& Sender, double RateHz, std::ostream& Out,
 			std::ostream& Err, const std::atomic<bool>& Stop)
 		{
+			RefuseOverwriting(Options);
 			std::ofstream File(*Options.DryRunPath, std::ios::trunc);
 			const std::optional<FVelomarRigModel> Rig = Sender.Workspace ? std::optional<FVelomarRigModel>(*Sender.Workspace) : std::nullopt;
 			File << "time_s,move_x_mm,move_y_mm,move_z_mm,rotate_x_deg,rotate_y_deg,rotate_z_deg"
@@ -221,6 +258,8 @@ namespace Velomar
 			const FPose Pose = Chain.Step(Recording.Sample(Seconds), Delta).Sent;
 			Previous = Seconds;
 			Failed += UAxisCommand::SendMotion(Pose.Move, Pose.Rotate) ? 0 : 1;
+			// Counted before the loop may end on it: the last datagram went out too.
+			Tick = Pacer.Complete(Tick, FPacer::FClock::now());
 			if (Parking)
 			{
 				Parking->Stepped(Delta);
@@ -229,7 +268,6 @@ namespace Velomar
 					break;
 				}
 			}
-			Tick = Pacer.Complete(Tick, FPacer::FClock::now());
 		}
 		UUDPSender::CloseUDPSender();
 		return FinishRun(Pacer, Failed, Start, RateHz, bStopped, *Parking, Out, Err);

@@ -1,7 +1,6 @@
 #include "DriveApp.h"
 
 #include "BlueprintFunctions.h"
-#include "Broadcast.h"
 #include "Cue.h"
 #include "CuePlot.h"
 #include "CommandLineChecks.h"
@@ -20,6 +19,7 @@
 #include "UserText.h"
 
 #include <CLI/CLI.hpp>
+#include <fmt/format.h>
 
 #include <fstream>
 #include <map>
@@ -102,15 +102,28 @@ namespace Velomar
 			FGuardOptions Guard;
 		};
 
+		// A guard's limit from a hundredth of its default, below which a park would take hours,
+		// to what a motion platform can do at most, above which the guard holds nothing back.
 		void AddGuardOptions(CLI::App& Command, FGuardOptions& Options)
 		{
-			const auto Add = [&Command](const char* Name, double& Value, const char* What) {
-				Command.add_option(Name, Value, What)->capture_default_str()->check(FiniteNumber())->check(MoreThanZero());
+			const auto Add = [&Command](const char* Name, double& Value, const char* What, double Lowest, double Highest, const char* Unit) {
+				const std::string Bounds = fmt::format("{:g} to {:g} {}", Lowest, Highest, Unit);
+				Command.add_option(Name, Value, fmt::format("{}, {}", What, Bounds))
+					->capture_default_str()
+					->check(FiniteNumber())
+					->check(CLI::Validator(
+						[=](const std::string& Text) {
+							const std::optional<double> Number = ParseNumber(Text);
+							return Number && *Number >= Lowest && *Number <= Highest
+								? std::string()
+								: fmt::format("the guard takes {}, not {}: beyond that it would not guard the rig", Bounds, Printable(Text));
+						},
+						"BOUNDED"));
 			};
-			Add("--guard-speed", Options.Speed, "the motion guard's fastest movement of each move axis, mm/s");
-			Add("--guard-acceleration", Options.Acceleration, "the guard's largest change of a move axis's speed, mm/s^2");
-			Add("--guard-angular-speed", Options.AngularSpeed, "the guard's fastest turn of each rotate axis, deg/s");
-			Add("--guard-angular-acceleration", Options.AngularAcceleration, "the guard's largest change of a rotate axis's speed, deg/s^2");
+			Add("--guard-speed", Options.Speed, "the motion guard's fastest movement of each move axis", 1.0, 1000.0, "mm/s");
+			Add("--guard-acceleration", Options.Acceleration, "the guard's largest change of a move axis's speed", 10.0, 20000.0, "mm/s^2");
+			Add("--guard-angular-speed", Options.AngularSpeed, "the guard's fastest turn of each rotate axis", 0.2, 200.0, "deg/s");
+			Add("--guard-angular-acceleration", Options.AngularAcceleration, "the guard's largest change of a rotate axis's speed", 2.0, 4000.0, "deg/s^2");
 		}
 
 		void AddSenderOptions(CLI::App& Command, FMotionCommandOptions& Options)
@@ -122,7 +135,7 @@ namespace Velomar
 			Command.add_option("--rate", Options.RateHz, "commands per second, 1 to 1000")->capture_default_str()->check(FiniteNumber())->check(CLI::Range(1.0, 1000.0));
 			Command.add_flag("--allow-clipping", Options.bAllowClipping, "hold motion beyond a limit at the limit instead of refusing it");
 			Command.add_flag("--realtime", Options.bRealTime, "pace under SCHED_FIFO with a 1 microsecond timer slack, where permitted");
-			Command.add_flag("--allow-broadcast", Options.bAllowBroadcast, "send to a broadcast --ip, which moves every controller on the network");
+			Command.add_flag("--allow-broadcast", Options.bAllowBroadcast, "send to a broadcast or multicast address, or 0.0.0.0, from --ip or --ipconfig, which moves every controller that hears it");
 			AddGuardOptions(Command, Options.Guard);
 			Command.add_option("--geometry", Options.GeometryPath, "a rig's geometry (JSON, '-' reads standard input): the guard keeps every pose within its legs' stroke");
 			Command.add_option("--workspace-margin", Options.WorkspaceMargin, "with --geometry: travel each leg keeps to spare, mm")
@@ -138,11 +151,8 @@ namespace Velomar
 			{
 				throw FUserError("--limits takes six numbers PX,PY,PZ,RX,RY,RZ, for example 100,100,50,10,10,20");
 			}
-			if (IsBroadcastAddress(Options.Ip) && !Options.bAllowBroadcast)
-			{
-				throw FUserError("--ip " + Printable(Options.Ip) + " " + BroadcastRefusal());
-			}
-			FSenderOptions Sender{Options.Ip, Options.Port, Options.IPConfig, *Limits, Options.Guard.Parameters(), std::nullopt, Options.WorkspaceMargin};
+			FSenderOptions Sender{Options.Ip, Options.Port, Options.IPConfig, *Limits, Options.Guard.Parameters(), std::nullopt, Options.WorkspaceMargin,
+				Options.bAllowBroadcast};
 			if (!Options.GeometryPath.empty())
 			{
 				Sender.Workspace = LoadRigGeometry(Options.GeometryPath);
@@ -172,7 +182,7 @@ namespace Velomar
 		FGuardOptions RunGuard;
 		bool bRunAllowsBroadcast = false;
 		Run->add_option("FILE", ScriptPath, "the script")->required();
-		Run->add_flag("--allow-broadcast", bRunAllowsBroadcast, "let StartUDPSender take a broadcast RemoteIP, which moves every controller on the network");
+		Run->add_flag("--allow-broadcast", bRunAllowsBroadcast, "let StartUDPSender send to a broadcast or multicast address, or 0.0.0.0, which moves every controller that hears it");
 		AddGuardOptions(*Run, RunGuard);
 		const auto ScriptOptions = [&] { return FScriptOptions{RunGuard.Parameters(), bRunAllowsBroadcast}; };
 		Run->callback([&] {

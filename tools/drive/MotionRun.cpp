@@ -1,12 +1,15 @@
 #include "MotionRun.h"
 
 #include "AxisCommand.h"
+#include "Broadcast.h"
 #include "EngineVectors.h"
 #include "ExitCodes.h"
+#include "IPAddress.h"
 #include "Pacing.h"
 #include "StandIn/Utf8.h"
 #include "UDPSender.h"
 #include "UdpReceiver.h"
+#include "UserText.h"
 #include "VelomarMotionGuard.h"
 
 #include <fmt/format.h>
@@ -79,9 +82,30 @@ namespace Velomar
 		UAxisCommand::SetRotationLimit(ToEngine(Limits.Rotation));
 	}
 
+	std::string DestinationRefusal(const FUDPSenderDestination& Destination, const std::string& IPConfig, const std::string_view PinName)
+	{
+		// An address the start rejects sends nothing: the start says why.
+		if (!Destination.Address || !Destination.bIsValidIP)
+		{
+			return {};
+		}
+		uint32 Address = 0;
+		Destination.Address->GetIp(Address);
+		const std::string RemoteIP = Printable(StandIn::ToUtf8(Destination.RemoteIP));
+		const std::string Named = Destination.FileRemoteIP.IsEmpty() ? fmt::format("{}{}", PinName, RemoteIP)
+																	 : fmt::format("RemoteIP {} from the IP configuration file {}", RemoteIP, Printable(IPConfig));
+		return DestinationRefusal(Named, Address);
+	}
+
 	bool StartSender(const FSenderOptions& Sender, std::ostream& Err)
 	{
-		if (!UUDPSender::StartUDPSender(TEXT("velomar-drive"), StandIn::FromUtf8(Sender.IPConfig), StandIn::FromUtf8(Sender.RemoteIP), Sender.RemotePort))
+		const FUDPSenderDestination Destination =
+			UUDPSender::ResolveDestination(StandIn::FromUtf8(Sender.IPConfig), StandIn::FromUtf8(Sender.RemoteIP), Sender.RemotePort);
+		if (const std::string Refusal = Sender.bAllowBroadcast ? std::string() : DestinationRefusal(Destination, Sender.IPConfig, "--ip "); !Refusal.empty())
+		{
+			throw FUserError(Refusal);
+		}
+		if (!UUDPSender::StartUDPSenderTo(TEXT("velomar-drive"), Destination))
 		{
 			Err << "velomar-drive: the sender did not start (see the message above); check --ip, --port and --ipconfig\n";
 			return false;

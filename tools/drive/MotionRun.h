@@ -7,6 +7,7 @@
 #include "GameAxes.h"
 #include "Motion.h"
 #include "Pacing.h"
+#include "UDPSenderDestination.h"
 #include "VelomarGuardParameters.h"
 #include "VelomarMotionGuard.h"
 #include "VelomarRigGeometry.h"
@@ -33,6 +34,8 @@ namespace Velomar
 		// Given, the guard also keeps every pose within this rig's legs, less the margin (mm).
 		std::optional<FVelomarRigGeometry> Workspace;
 		double WorkspaceMargin = 0.0;
+		// Without it a destination that is not one host's is refused.
+		bool bAllowBroadcast = false;
 	};
 
 	// A guard with the sender's limits and, when it has one, its workspace.
@@ -59,7 +62,13 @@ namespace Velomar
 
 	// The limits on the plug-in, as SetPositionLimit and SetRotationLimit take them.
 	void ApplyLimits(const FGameLimits& Limits);
-	// Starts the sender towards Sender and sets its limits; says what to check when it will not start.
+	// Why a start towards Destination, resolved from the IPConfig file named so, is refused without
+	// --allow-broadcast: empty when it reaches one host. An address from the pin is named after
+	// PinName, as the user gave it.
+	std::string DestinationRefusal(const FUDPSenderDestination& Destination, const std::string& IPConfig, std::string_view PinName);
+
+	// Starts the sender towards Sender and sets its limits; says what to check when it will not
+	// start. Throws FUserError, with nothing sent, for a destination DestinationRefusal refuses.
 	bool StartSender(const FSenderOptions& Sender, std::ostream& Err);
 
 	// A wait for a guard's park, no longer than the longest park its limits allow, counted as

@@ -1,10 +1,10 @@
 #include "Script.h"
 
 #include "AxisCommand.h"
-#include "Broadcast.h"
 #include "ExitCodes.h"
 #include "GameAxes.h"
 #include "InputFile.h"
+#include "MotionRun.h"
 #include "SentMotion.h"
 #include "StandIn/Utf8.h"
 #include "StopSignal.h"
@@ -267,53 +267,54 @@ namespace Velomar
 		constexpr double EaseSeconds = 1.0;
 		constexpr double EaseRateHz = 50.0;
 
+		// Where a StartUDPSender call would send, read as the plug-in reads its pins and file.
+		FUDPSenderDestination DestinationOf(const FCallStatement& Call)
+		{
+			return UUDPSender::ResolveDestination(std::get<FString>(Call.Args[1]), std::get<FString>(Call.Args[2]), std::get<int32>(Call.Args[3]));
+		}
+
+		// Empty unless Call is a StartUDPSender towards no one host's address.
+		std::string StartRefusal(const FCallStatement& Call, const FUDPSenderDestination& Destination, int LineNumber)
+		{
+			const std::string Refusal = DestinationRefusal(Destination, StandIn::ToUtf8(std::get<FString>(Call.Args[1])), "");
+			return Refusal.empty() ? Refusal : fmt::format("line {}: {}", LineNumber, Refusal);
+		}
+
 		void RefuseBroadcast(const FScriptLine& Line)
 		{
 			const auto* const Call = std::get_if<FCallStatement>(&Line.Statement);
 			if (Call != nullptr && Call->Function->Name == "StartUDPSender")
 			{
-				const std::string RemoteIP = StandIn::ToUtf8(std::get<FString>(Call->Args[2]));
-				if (IsBroadcastAddress(RemoteIP))
+				if (const std::string Refusal = StartRefusal(*Call, DestinationOf(*Call), Line.LineNumber); !Refusal.empty())
 				{
-					throw FUserError(fmt::format("line {}: {} {}", Line.LineNumber, Printable(RemoteIP), BroadcastRefusal()));
+					throw FUserError(Refusal);
 				}
 			}
 		}
 
-		// The script once more for the run: the same stream from its start where it can seek
-		// (a file), else a copy made while it was checked (a pipe).
+		// The script once more for the run: a copy made while it was checked, so that the run
+		// executes the very text that was checked, whatever becomes of the file meanwhile.
 		class FSecondReading
 		{
 		public:
-			explicit FSecondReading(std::istream& InScript)
-				: Script(InScript)
-				, bSeekable(InScript.tellg() != std::streampos(-1))
-				, Copy(bSeekable ? nullptr : OpenScratchFile("the script from standard input"))
+			FSecondReading()
+				: Copy(OpenScratchFile("the script"))
 			{
 			}
 
 			// Called with each line as it is checked.
-			void Keep(const std::string& Line)
-			{
-				if (!bSeekable)
-				{
-					*Copy << Line << '\n';
-				}
-			}
+			void Keep(const std::string& Line) { *Copy << Line << '\n'; }
 
 			std::istream& Rewound()
 			{
-				std::istream& Again = bSeekable ? Script : *Copy;
-				Again.clear();
-				Again.seekg(0);
-				return Again;
+				Copy->clear();
+				Copy->seekg(0);
+				return *Copy;
 			}
 
-			bool IsGood() const { return bSeekable || Copy->good(); }
+			bool IsGood() const { return Copy->good(); }
 
 		private:
-			std::istream& Script;
-			const bool bSeekable;
 			std::unique_ptr<std::fstream> Copy;
 		};
 
@@ -322,31 +323,44 @@ namespace Velomar
 		class FScriptRun
 		{
 		public:
-			FScriptRun(const FVelomarGuardParameters& InGuard, std::ostream& InOut, std::ostream& InErr)
-				: Guard(InGuard)
+			FScriptRun(const FScriptOptions& InOptions, std::ostream& InOut, std::ostream& InErr)
+				: Guard(InOptions.Guard)
+				, bAllowBroadcast(InOptions.bAllowBroadcast)
 				, Out(InOut)
 				, Err(InErr)
 			{
 			}
 
-			// False when the call failed and the run stops.
-			bool Call(const FScriptLine& Line)
+			// The exit code so far: anything but done stops the run.
+			int Call(const FScriptLine& Line)
 			{
 				const FCallStatement& Call = std::get<FCallStatement>(Line.Statement);
 				const std::string& Name = Call.Function->Name;
+				// A start goes where it was checked to go: its file is read once, here.
+				std::optional<FUDPSenderDestination> Destination;
+				if (Name == "StartUDPSender")
+				{
+					Destination = DestinationOf(Call);
+					if (const std::string Refusal = bAllowBroadcast ? std::string() : StartRefusal(Call, *Destination, Line.LineNumber); !Refusal.empty())
+					{
+						Err << "velomar-drive: " << Refusal << "; the run stops here, and nothing went to that address\n";
+						return ExitCode::BadInput;
+					}
+				}
 				// A failed start must not leave the earlier rig deflected either: home first.
-				if (Name == "StartUDPSender" && UUDPSender::IsSenderOpen()
+				if (Destination && UUDPSender::IsSenderOpen()
 					&& EaseHome(fmt::format("line {}, before the new start: ", Line.LineNumber)) == EEaseEnd::NotParked)
 				{
 					Err << "velomar-drive: line " << Line.LineNumber << ": the run stops here, before the new start\n";
-					return false;
+					return ExitCode::WorkFailed;
 				}
 				if (Name == "CloseUDPSender" && UUDPSender::IsSenderOpen() && Sent.IsDeflected())
 				{
 					Err << "velomar-drive: line " << Line.LineNumber << ": CloseUDPSender leaves the platform deflected (" << Sent.Describe()
 						<< "): send SetSendData 0,0,0 0,0,0 before closing\n";
 				}
-				const std::optional<bool> Called = Call.Function->Call(Call.Args);
+				const std::optional<bool> Called =
+					Destination ? UUDPSender::StartUDPSenderTo(std::get<FString>(Call.Args[0]), *Destination) : Call.Function->Call(Call.Args);
 				Track(Line, Call, Called);
 				if (Called)
 				{
@@ -356,9 +370,9 @@ namespace Velomar
 				{
 					Err << "velomar-drive: line " << Line.LineNumber << ": " << Name << " failed (see the message above); the run stops here"
 						<< (Name == "StartUDPSender" ? ", and nothing went to the address it was given" : "") << "\n";
-					return false;
+					return ExitCode::WorkFailed;
 				}
-				return true;
+				return ExitCode::Done;
 			}
 
 			// However the script ended, a sender it left open does not leave the platform deflected.
@@ -417,6 +431,7 @@ namespace Velomar
 			}
 
 			const FVelomarGuardParameters& Guard;
+			const bool bAllowBroadcast;
 			std::ostream& Out;
 			std::ostream& Err;
 			FSentMotion Sent;
@@ -471,13 +486,13 @@ namespace Velomar
 
 	int RunScript(std::istream& Script, const FScriptOptions& Options, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop)
 	{
-		FSecondReading Again(Script);
+		FSecondReading Again;
 		if (const ECheck Checked = CheckScript(Script, Again, Options, Err, Stop); Checked != ECheck::Good)
 		{
 			return Checked == ECheck::Stopped ? ExitCode::Interrupted : ExitCode::BadInput;
 		}
 		int Result = ExitCode::Done;
-		FScriptRun Run(Options.Guard, Out, Err);
+		FScriptRun Run(Options, Out, Err);
 		std::istream& Lines = Again.Rewound();
 		SkipByteOrderMark(Lines);
 		try
@@ -493,14 +508,14 @@ namespace Velomar
 					Result = SleepUnlessStopped(std::chrono::duration<double>(Sleep->Seconds), Stop) ? Result : ExitCode::Interrupted;
 					return Result == ExitCode::Done;
 				}
-				Result = Run.Call(Line) ? Result : ExitCode::WorkFailed;
+				Result = Run.Call(Line);
 				return Result == ExitCode::Done;
 			});
 		}
 		catch (const FUserError& Error)
 		{
-			// Only a script changed on disk while it ran reads differently the second time.
-			Err << "velomar-drive: " << Error.what() << " (the script changed while it ran)\n";
+			// The run reads the copy the check wrote: only a fault makes it read differently.
+			Err << "velomar-drive: " << Error.what() << " (the copy of the checked script read differently: a fault, please report it)\n";
 			Result = ExitCode::BadInput;
 		}
 		if (Result == ExitCode::Interrupted)

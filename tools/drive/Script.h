@@ -39,7 +39,8 @@ namespace Velomar
 	struct FScriptOptions
 	{
 		FVelomarGuardParameters Guard;
-		// A StartUDPSender towards a broadcast address is refused before anything runs without it.
+		// Without it, a StartUDPSender towards a broadcast or multicast address or 0.0.0.0 (its pins
+		// and IP configuration file together) is refused: before anything runs, and as it starts.
 		bool bAllowBroadcast = false;
 	};
 

@@ -152,45 +152,57 @@ UUDPSender::UUDPSender()
 // NOLINTNEXTLINE(performance-unnecessary-value-param)
 bool UUDPSender::StartUDPSender(const FString& YourChosenSocketName, FString IPConfig, FString RemoteIP, int32 RemotePort)
 {
+	return StartUDPSenderTo(YourChosenSocketName, ResolveDestination(IPConfig, RemoteIP, RemotePort));
+}
+
+FUDPSenderDestination UUDPSender::ResolveDestination(const FString& IPConfig, const FString& RemoteIP, const int32 RemotePort)
+{
 	const VelomarSixAxis::FIPConfigValues FileValues = VelomarSixAxis::ReadIPConfig(IPConfig);
-	// The wording names "Game.ini: [MyUDP]" whatever the file is called: users search for this text.
-	ScreenMsg(TEXT("RemoteAddress From Game.ini: [MyUDP] RemoteIP=") + FileValues.RemoteIP + TEXT(", RemotePort="),
-		static_cast<float>(FileValues.RemotePort));
-
-	if (!FileValues.RemoteIP.IsEmpty())
-	{
-		RemoteIP = FileValues.RemoteIP;
-	}
-	const int64 Port = (FileValues.RemotePort != 0) ? FileValues.RemotePort : RemotePort;
-	const bool bPortInRange = IsPortInRange(Port);
-
+	FUDPSenderDestination Destination;
+	Destination.FileRemoteIP = FileValues.RemoteIP;
+	Destination.FileRemotePort = FileValues.RemotePort;
+	Destination.RemoteIP = FileValues.RemoteIP.IsEmpty() ? RemoteIP : FileValues.RemoteIP;
+	Destination.RemotePort = (FileValues.RemotePort != 0) ? FileValues.RemotePort : RemotePort;
 	ISocketSubsystem* const Subsystem = GetSocketSubsystem();
 	if (Subsystem == nullptr)
+	{
+		return Destination;
+	}
+	Destination.Address = Subsystem->CreateInternetAddr();
+	if (IsUsableAddressText(Destination.RemoteIP))
+	{
+		Destination.Address->SetIp(*Destination.RemoteIP, Destination.bIsValidIP);
+	}
+	// Only a port in range is set: the engine's SetPort treats any other as a fatal error.
+	if (IsPortInRange(Destination.RemotePort))
+	{
+		Destination.Address->SetPort(static_cast<int32>(Destination.RemotePort));
+	}
+	return Destination;
+}
+
+bool UUDPSender::StartUDPSenderTo(const FString& YourChosenSocketName, const FUDPSenderDestination& Destination)
+{
+	// The wording names "Game.ini: [MyUDP]" whatever the file is called: users search for this text.
+	ScreenMsg(TEXT("RemoteAddress From Game.ini: [MyUDP] RemoteIP=") + Destination.FileRemoteIP + TEXT(", RemotePort="),
+		static_cast<float>(Destination.FileRemotePort));
+	if (!Destination.Address.IsValid())
 	{
 		ReportNoSocketSubsystem();
 		return false;
 	}
 	// Replaced also when the start is then rejected: an open sender keeps its socket but sends to
 	// this new address object, as games written against this sender have always seen.
-	RemoteAddress = Subsystem->CreateInternetAddr();
-	bool bIsValid = false;
-	if (IsUsableAddressText(RemoteIP))
+	RemoteAddress = Destination.Address;
+	if (!Destination.bIsValidIP)
 	{
-		RemoteAddress->SetIp(*RemoteIP, bIsValid);
-	}
-	// Only a port in range is set: the engine's SetPort treats any other as a fatal error.
-	if (bPortInRange)
-	{
-		RemoteAddress->SetPort(static_cast<int32>(Port));
-	}
-	if (!bIsValid)
-	{
-		ReportFailure(TEXT("IP address was not valid!") + RemoteIP);
+		ReportFailure(TEXT("IP address was not valid!") + Destination.RemoteIP);
 		return false;
 	}
-	if (!bPortInRange)
+	if (!IsPortInRange(Destination.RemotePort))
 	{
-		ReportFailure(FString::Printf(TEXT("Port was not valid!%lld (the remote port must lie between 1 and %d)"), Port, HighestPort));
+		ReportFailure(FString::Printf(
+			TEXT("Port was not valid!%lld (the remote port must lie between 1 and %d)"), Destination.RemotePort, HighestPort));
 		return false;
 	}
 

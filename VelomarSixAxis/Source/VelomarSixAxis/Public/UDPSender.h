@@ -2,6 +2,7 @@
 
 #include "CoreMinimal.h"
 #include "UObject/Object.h"
+#include "UDPSenderDestination.h"
 #include "UDPSender.generated.h"
 
 // The module's single UDP sender. Call these from the game thread only: the socket and the
@@ -32,6 +33,13 @@ public:
 
 	UFUNCTION(BlueprintCallable, Category = "UDP")
 	static bool ZarnUDPSender_SendStr(FString ToSend);
+
+	// Native only: where a StartUDPSender with these pins would send, the IP configuration file
+	// read once, as the start reads it: a caller may check the destination before starting.
+	static FUDPSenderDestination ResolveDestination(const FString& IPConfig, const FString& RemoteIP, int32 RemotePort);
+
+	// Native only: the start itself, towards a destination ResolveDestination gave.
+	static bool StartUDPSenderTo(const FString& YourChosenSocketName, const FUDPSenderDestination& Destination);
 
 	// Native only: sends Count bytes unchanged as one datagram; true when the socket reports bytes sent.
 	static bool ZarnUDPSender_SendByte(const uint8* const Data, int32 Count);
