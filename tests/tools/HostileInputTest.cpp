@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -22,7 +23,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <iostream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,14 +76,14 @@ namespace
 		});
 	}
 
-	// Waits until Child waits in a read of its standard input.
-	void WaitUntilReadingInput(pid_t Child)
+	// Waits until Child waits for input it has not got: the driver's reads wait in a ppoll,
+	// which a stop signal ends.
+	void WaitUntilWaitingForInput(pid_t Child)
 	{
 		WaitFor([Child] {
 			std::ifstream Call("/proc/" + std::to_string(Child) + "/syscall");
 			std::string Number;
-			std::string Descriptor;
-			return Call >> Number >> Descriptor && Number == std::to_string(SYS_read) && Descriptor == "0x0";
+			return Call >> Number && Number == std::to_string(SYS_ppoll);
 		});
 	}
 
@@ -88,7 +91,8 @@ namespace
 	// a pipe that is closed at once when bCloseOut (the reader went away), else to OutPath.
 	// Signal, when non-zero, is sent once Ready(Child) has returned, which waits for the moment
 	// the signal is meant for, however long the program takes to get there; a SIGSTOP is
-	// followed by a SIGCONT a second later.
+	// followed by a SIGCONT a second later. Without a Ready, the signal is sent at once to a
+	// child that starts with it blocked: it is pending when the program installs its handlers.
 	FProcessRun RunProgram(const std::string& Program, const std::vector<std::string>& Args, const std::string& InputPath, bool bCloseOut,
 		int Signal, const std::function<void(pid_t)>& Ready, const char* OutPath = "/dev/null")
 	{
@@ -98,7 +102,19 @@ namespace
 		{
 			return {};
 		}
+		sigset_t Blocked;
+		sigset_t Before;
+		::sigemptyset(&Blocked);
+		if (Signal != 0 && !Ready)
+		{
+			::sigaddset(&Blocked, Signal);
+		}
+		::pthread_sigmask(SIG_BLOCK, &Blocked, &Before);
 		const pid_t Child = ::fork();
+		if (Child != 0)
+		{
+			::pthread_sigmask(SIG_SETMASK, &Before, nullptr);
+		}
 		if (Child == 0)
 		{
 			const int In = ::open(InputPath.empty() ? "/dev/null" : InputPath.c_str(), O_RDONLY);
@@ -127,7 +143,10 @@ namespace
 		}
 		if (Signal != 0)
 		{
-			Ready(Child);
+			if (Ready)
+			{
+				Ready(Child);
+			}
 			::kill(Child, Signal);
 			if (Signal == SIGSTOP)
 			{
@@ -230,6 +249,8 @@ namespace
 		int ExpectedExit;
 		const char* Said;
 		EReached Reached;
+		// The signal is pending as the program installs its handlers, before it starts its work.
+		bool bAtStart = false;
 		bool bCloseOut = false;
 		const char* OutPath = "/dev/null";
 	};
@@ -283,11 +304,11 @@ TEST(HostileInput, EveryRowExitsTruthfullyAndLeavesTheRigAtNeutral)
 		{"a folder as the script", {"run", "/"}, "", 0, 2, "the script / is a folder", EReached::Nothing},
 		{"a byte-order mark", {"run", "SCRIPT"}, "\xEF\xBB\xBFSetStopData maybe\n", 0, 2, "line 1: pin isStop", EReached::Nothing},
 		{"results on a full disk", Run, Open + "SetSendData 0,0,40 5,0,0\n", 0, 1, "writing the output failed", EReached::GuardedMotion, false,
-			"/dev/full"},
+			false, "/dev/full"},
 		{"a close with the platform deflected", Run, Open + "SetSendData 0,0,40 5,0,0\nCloseUDPSender\n", 0, 0,
 			"line 5: CloseUDPSender leaves the platform deflected (move.Z 40 mm, rotate.X 5 deg)", EReached::LeftDeflected},
 		{"the reader of the output goes away", {"run", "SCRIPT"}, Deflect + "ZarnUDPSender_SendStr x\nSleep 1e4\n", 0, 130, "stopped by a signal",
-			EReached::EasedMotion, true},
+			EReached::EasedMotion, false, true},
 		{"wave --rate nan", WaveWith({"--amplitude", "10", "--frequency", "1", "--seconds", "1", "--rate", "nan"}), "", 0, 2, "--rate", EReached::Nothing},
 		{"wave --seconds nan", WaveWith({"--amplitude", "10", "--frequency", "1", "--seconds", "nan"}), "", 0, 2, "--seconds", EReached::Nothing},
 		{"wave --frequency nan", WaveWith({"--amplitude", "10", "--frequency", "nan", "--seconds", "1"}), "", 0, 2, "--frequency", EReached::Nothing},
@@ -307,6 +328,8 @@ TEST(HostileInput, EveryRowExitsTruthfullyAndLeavesTheRigAtNeutral)
 			"", SIGTERM, 130, "", EReached::EasedMotion},
 		{"SIGTERM in a dry run that would never end", {"cue", "SCRIPT", "--limits", "100,80,50,10,12,20", "--dry-run", "/dev/null"},
 			"0,0,0,9.80665,0,0,0\n1e308,0,0,9.80665,0,0,0\n", SIGTERM, 130, "", EReached::Nothing},
+		{"SIGINT as the demo starts", {"demo"}, "", SIGINT, 130, "stopped by a signal: no verdict; nothing was sent", EReached::Nothing, true},
+		{"SIGTERM as the demo starts", {"demo"}, "", SIGTERM, 130, "stopped by a signal: no verdict; nothing was sent", EReached::Nothing, true},
 		{"cue with a bad preset", {"cue", std::string(VELOMAR_RECORDINGS_DIR) + "/bump.csv", "--ip", "127.0.0.1", "--port", "PORT", "--limits", "100,80,50,10,12,20",
 									  "--preset", "wild"},
 			"", 0, 2, "gentle, moderate or aggressive", EReached::Nothing},
@@ -352,7 +375,8 @@ TEST(HostileInput, EveryRowExitsTruthfullyAndLeavesTheRigAtNeutral)
 				Received.emplace_back(First->begin(), First->end());
 			}
 		};
-		const FProcessRun Run = RunProgram(VELOMAR_DRIVE_BINARY, Args, "", Case.bCloseOut, Case.Signal, Ready, Case.OutPath);
+		const FProcessRun Run = RunProgram(VELOMAR_DRIVE_BINARY, Args, "", Case.bCloseOut, Case.Signal,
+			Case.bAtStart ? std::function<void(pid_t)>() : std::function<void(pid_t)>(Ready), Case.OutPath);
 		const std::vector<std::string> Rest = Drain(Receiver);
 		Received.insert(Received.end(), Rest.begin(), Rest.end());
 		// The row's result, for the log: exit code, what arrived, the first line said.
@@ -500,52 +524,140 @@ TEST(HostileInput, ASecondStartEasesTheFirstRigAndLeavesTheSecondAlone)
 	EXPECT_EQ(ReceivedB, std::vector<std::string>{Neutral}) << "rig B, never commanded, gets only the closing neutral";
 }
 
-// A script on standard input that never ends, or never comes: the driver reads it line by
-// line, so its memory stays small, and a signal stops it before anything is sent.
-TEST(HostileInput, AnEndlessOrSilentScriptOnStandardInputStopsOnASignal)
+// A second Ctrl-C while the platform eases home after the first: the ease goes on to neutral
+// within the guard, and the driver says so. The guard is slowed so that the ease lasts
+// seconds, far longer than sending a signal takes.
+TEST(HostileInput, ASecondStopLetsTheEaseFinishAndSaysSo)
 {
-	for (const bool bEndless : {true, false})
+	TestSupport::FLoopbackReceiver Receiver;
+	const TestSupport::FScopedProjectDir Folder;
+	const std::string ScriptPath = (Folder.Root() / "script.txt").string();
+	std::ofstream(ScriptPath, std::ios::binary) << "SetPositionLimit 100,100,50\nSetRotationLimit 10,10,20\nStartUDPSender Rig \"\" 127.0.0.1 "
+												<< Receiver.Port() << "\nSetSendData 0,0,40 5,0,0\nSleep 1e4\n";
+	// Taken as they come: the ease sends more than a receive buffer holds.
+	std::mutex Lock;
+	std::vector<std::string> Received;
+	std::atomic<bool> bDone{false};
+	std::thread Listener([&] {
+		while (!bDone.load())
+		{
+			if (const std::optional<TestSupport::FBytes> Bytes = Receiver.Receive(std::chrono::milliseconds(100)))
+			{
+				const std::lock_guard<std::mutex> Guard(Lock);
+				Received.emplace_back(Bytes->begin(), Bytes->end());
+			}
+		}
+	});
+	const auto Got = [&](std::size_t Count) {
+		const std::lock_guard<std::mutex> Guard(Lock);
+		return Received.size() >= Count;
+	};
+	// The first stop once the pose arrived; the second once the ease has begun.
+	const auto Ready = [&](pid_t Child) {
+		WaitFor([&] { return Got(1); });
+		::kill(Child, SIGINT);
+		WaitFor([&] { return Got(2); });
+	};
+	const FProcessRun Run = RunProgram(VELOMAR_DRIVE_BINARY, {"run", ScriptPath, "--guard-speed", "5", "--guard-angular-speed", "1"}, "", false, SIGINT,
+		Ready);
+	bDone.store(true);
+	Listener.join();
+	const std::vector<std::string> Rest = Drain(Receiver);
+	Received.insert(Received.end(), Rest.begin(), Rest.end());
+	EXPECT_EQ(Run.ExitCode, 130) << Run.Err;
+	EXPECT_NE(Run.Err.find("stop heard again: the ease to neutral goes on"), std::string::npos) << Run.Err;
+	EXPECT_NE(Run.Err.find("a person may be on the rig, so it is not cut short"), std::string::npos) << Run.Err;
+	EXPECT_TRUE(EndsEasedAtNeutral(Received)) << (Received.empty() ? "nothing" : Received.back());
+	std::string Why;
+	EXPECT_TRUE(StepsWithinTheGuard(Received, Why)) << Why;
+}
+
+// A script or a profile from a pipe that never ends, or goes silent, read from standard input
+// or by its path: the driver reads it as it comes, so its memory stays small, and a signal
+// stops it before anything is sent, even one that comes before the driver first reads.
+TEST(HostileInput, AnEndlessOrSilentPipeStopsOnASignal)
+{
+	enum class EWhen
 	{
-		const std::string Context = bEndless ? "an endless script" : "a silent pipe";
+		// Once the driver catches the signal, while it reads an endless script.
+		Catching,
+		// Once the driver has read all that came and waits for more.
+		Waiting,
+		// Pending as the driver installs its handlers, before it first reads.
+		AtStart,
+	};
+	const struct
+	{
+		const char* Why;
+		std::vector<std::string> Args; // FIFO stands for the pipe's path, PORT for the receiver's port
+		bool bOnStandardInput;
+		bool bEndless;
+		std::string First; // written before the driver starts
+		int Signal;
+		EWhen When;
+		const char* Said;
+	} Cases[] = {
+		{"an endless script", {"run", "-"}, true, true, "", SIGTERM, EWhen::Catching, "stopped by a signal while reading the script; nothing was sent"},
+		{"a silent pipe", {"run", "-"}, true, false, "", SIGTERM, EWhen::Waiting, "stopped by a signal while reading the script; nothing was sent"},
+		{"a silent pipe by path, SIGTERM", {"run", "FIFO"}, false, false, "SetPositionLimit 100,100,50\n", SIGTERM, EWhen::Waiting,
+			"stopped by a signal while reading the script; nothing was sent"},
+		{"a silent pipe by path, SIGINT", {"run", "FIFO"}, false, false, "", SIGINT, EWhen::Waiting,
+			"stopped by a signal while reading the script; nothing was sent"},
+		{"a stop before the script is read", {"run", "-"}, true, false, "", SIGTERM, EWhen::AtStart,
+			"stopped by a signal while reading the script; nothing was sent"},
+		{"a stop before the script is read by path", {"run", "FIFO"}, false, false, "", SIGINT, EWhen::AtStart,
+			"stopped by a signal while reading the script; nothing was sent"},
+		{"a profile stopped while it loads", {"profile", "-", "--ip", "127.0.0.1", "--port", "PORT", "--limits", "100,80,50,10,12,20"}, true, false,
+			"0,0,0,10,0,0,0\n1,0,0,10,0,0,0\n2,0,0,10,0,0,0\n", SIGINT, EWhen::Waiting, "stopped by a signal while reading the profile; nothing was sent"},
+		{"a stop before the profile is read", {"profile", "-", "--ip", "127.0.0.1", "--port", "PORT", "--limits", "100,80,50,10,12,20"}, true, false, "",
+			SIGTERM, EWhen::AtStart, "stopped by a signal while reading the profile; nothing was sent"},
+	};
+	for (const auto& Case : Cases)
+	{
 		TestSupport::FLoopbackReceiver Receiver;
 		const TestSupport::FScopedProjectDir Folder;
-		const std::string FifoPath = (Folder.Root() / "script.fifo").string();
-		ASSERT_EQ(::mkfifo(FifoPath.c_str(), 0600), 0) << Context;
+		const std::string FifoPath = (Folder.Root() / "input.fifo").string();
+		ASSERT_EQ(::mkfifo(FifoPath.c_str(), 0600), 0) << Case.Why;
+		// Held open for writing and never closed while the driver runs: the pipe never ends.
+		const int Pipe = ::open(FifoPath.c_str(), O_RDWR | O_NONBLOCK);
+		ASSERT_GE(Pipe, 0) << Case.Why;
+		ASSERT_EQ(::write(Pipe, Case.First.data(), Case.First.size()), static_cast<ssize_t>(Case.First.size())) << Case.Why;
 		std::atomic<bool> bDone{false};
 		std::thread Writer([&] {
-			// The driver's end closes the pipe: this thread gets EPIPE, not a SIGPIPE that ends the suite.
-			sigset_t Pipe;
-			::sigemptyset(&Pipe);
-			::sigaddset(&Pipe, SIGPIPE);
-			::pthread_sigmask(SIG_BLOCK, &Pipe, nullptr);
-			const int Out = ::open(FifoPath.c_str(), O_WRONLY);
 			const std::string Lines = "StartUDPSender Rig \"\" 127.0.0.1 " + std::to_string(Receiver.Port()) + "\nSetSendData 0,0,10 0,0,0\n";
-			while (bEndless && !bDone.load() && ::write(Out, Lines.data(), Lines.size()) > 0)
+			while (Case.bEndless && !bDone.load())
 			{
+				if (::write(Pipe, Lines.data(), Lines.size()) < 0)
+				{
+					std::this_thread::sleep_for(std::chrono::milliseconds(1));
+				}
 			}
-			while (!bDone.load())
-			{
-				std::this_thread::sleep_for(std::chrono::milliseconds(10));
-			}
-			::close(Out);
 		});
-		// Signalled while it reads: the endless script once the driver catches the signal, the
-		// silent pipe once the driver waits on it.
-		const auto Ready = [bEndless](pid_t Child) {
-			if (bEndless)
+		std::vector<std::string> Args = Case.Args;
+		for (std::string& Arg : Args)
+		{
+			Arg = Arg == "PORT" ? std::to_string(Receiver.Port()) : Arg == "FIFO" ? FifoPath : Arg;
+		}
+		// Waiting counts once all that was written has been read: the wait is for more.
+		const auto Ready = [&](pid_t Child) {
+			if (Case.When == EWhen::Catching)
 			{
-				WaitUntilCatching(Child, VELOMAR_DRIVE_BINARY, SIGTERM);
+				WaitUntilCatching(Child, VELOMAR_DRIVE_BINARY, Case.Signal);
+				return;
 			}
-			else
-			{
-				WaitUntilReadingInput(Child);
-			}
+			WaitFor([Pipe] {
+				int Unread = 0;
+				return ::ioctl(Pipe, FIONREAD, &Unread) == 0 && Unread == 0;
+			});
+			WaitUntilWaitingForInput(Child);
 		};
-		const FProcessRun Run = RunProgram(VELOMAR_DRIVE_BINARY, {"run", "-"}, FifoPath, false, SIGTERM, Ready);
+		const FProcessRun Run = RunProgram(VELOMAR_DRIVE_BINARY, Args, Case.bOnStandardInput ? FifoPath : "", false, Case.Signal,
+			Case.When == EWhen::AtStart ? std::function<void(pid_t)>() : std::function<void(pid_t)>(Ready));
 		bDone.store(true);
 		Writer.join();
-		EXPECT_EQ(Run.ExitCode, 130) << Context << ": " << Run.Err;
-		EXPECT_NE(Run.Err.find("stopped by a signal while reading the script; nothing was sent"), std::string::npos) << Context << ": " << Run.Err;
-		EXPECT_TRUE(Drain(Receiver).empty()) << Context;
+		::close(Pipe);
+		EXPECT_EQ(Run.ExitCode, 130) << Case.Why << ": " << Run.Err;
+		EXPECT_NE(Run.Err.find(Case.Said), std::string::npos) << Case.Why << ": " << Run.Err;
+		EXPECT_TRUE(Drain(Receiver).empty()) << Case.Why;
 	}
 }

@@ -75,7 +75,8 @@ TEST(Profile, AByteOrderMarkCostsNoRow)
 	const TestSupport::FScopedProjectDir Folder;
 	const std::string Path = (Folder.Root() / "bom.csv").string();
 	std::ofstream(Path, std::ios::binary) << "\xEF\xBB\xBF" "0,0,0,5,0,0,0\n2,0,0,10,0,0,0\n";
-	const FProfile Profile = FProfile::Load(Path);
+	const std::atomic<bool> NeverStopped{false};
+	const FProfile Profile = FProfile::Load(Path, NeverStopped);
 	EXPECT_DOUBLE_EQ(Profile.Duration(), 2.0);
 	EXPECT_DOUBLE_EQ(Profile.Sample(0.0).Move.Z, 5.0) << "the first row";
 	EXPECT_DOUBLE_EQ(Profile.Sample(1.0).Move.Z, 7.5);

@@ -1,34 +1,129 @@
 #include "InputFile.h"
 
+#include "StopSignal.h"
 #include "UdpReceiver.h"
 #include "UserText.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace Velomar
 {
-	FInputFile::FInputFile(const std::string& Path, const std::string_view What)
-		: StandardInput(std::cin)
-		, bStandardInput(Path == "-")
+	namespace
 	{
-		if (!bStandardInput)
+		void RefuseFolder(const std::string& Path, const std::string_view What)
 		{
 			std::error_code Error;
 			if (std::filesystem::is_directory(Path, Error))
 			{
 				throw FUserError(std::string(What) + " " + Printable(Path) + " is a folder: give a file");
 			}
+		}
+
+		std::string Unreadable(const std::string& Path, const std::string_view What)
+		{
+			return "cannot read " + std::string(What) + " " + Printable(Path) + ": check the path and that it is readable";
+		}
+	}
+
+	FStopAwareInput::FStopAwareInput(const int InDescriptor, const bool bInOwned, const std::atomic<bool>& InStop)
+		: Descriptor(InDescriptor)
+		, bOwned(bInOwned)
+		, Stop(InStop)
+	{
+	}
+
+	FStopAwareInput::~FStopAwareInput()
+	{
+		if (bOwned)
+		{
+			::close(Descriptor);
+		}
+	}
+
+	FStopAwareInput::int_type FStopAwareInput::underflow()
+	{
+		while (WaitUntilReadable(Descriptor, Stop))
+		{
+			const ssize_t Got = ::read(Descriptor, Buffer.data(), Buffer.size());
+			if (Got > 0)
+			{
+				setg(Buffer.data(), Buffer.data(), Buffer.data() + Got);
+				return traits_type::to_int_type(Buffer[0]);
+			}
+			if (Got == 0)
+			{
+				break;
+			}
+			if (errno != EINTR && errno != EAGAIN)
+			{
+				// The stream catches it and turns bad: the caller reports a read that failed.
+				throw std::system_error(errno, std::generic_category(), "read");
+			}
+		}
+		return traits_type::eof();
+	}
+
+	FStopAwareInput::pos_type FStopAwareInput::seekoff(const off_type Offset, const std::ios_base::seekdir Direction, const std::ios_base::openmode Which)
+	{
+		if ((Which & std::ios_base::in) == 0)
+		{
+			return pos_type(off_type(-1));
+		}
+		// What is buffered but not yet taken was read past the position the caller sees.
+		const off_type Unread = egptr() - gptr();
+		const off_type From = Direction == std::ios_base::cur ? Offset - Unread : Offset;
+		const int Whence = Direction == std::ios_base::beg ? SEEK_SET : Direction == std::ios_base::cur ? SEEK_CUR : SEEK_END;
+		const off_t At = ::lseek(Descriptor, From, Whence);
+		if (At < 0)
+		{
+			return pos_type(off_type(-1));
+		}
+		setg(Buffer.data(), Buffer.data(), Buffer.data());
+		return pos_type(At);
+	}
+
+	FStopAwareInput::pos_type FStopAwareInput::seekpos(const pos_type Position, const std::ios_base::openmode Which)
+	{
+		return seekoff(off_type(Position), std::ios_base::beg, Which);
+	}
+
+	FInputFile::FInputFile(const std::string& Path, const std::string_view What)
+		: StandardInput(std::cin)
+		, bStandardInput(Path == "-")
+	{
+		if (!bStandardInput)
+		{
+			RefuseFolder(Path, What);
 			File.open(Path, std::ios::binary);
 			if (!File)
 			{
-				throw FUserError("cannot read " + std::string(What) + " " + Printable(Path) + ": check the path and that it is readable");
+				throw FUserError(Unreadable(Path, What));
 			}
 		}
+	}
+
+	FInputFile::FInputFile(const std::string& Path, const std::string_view What, const std::atomic<bool>& Stop)
+		: StandardInput(std::cin)
+		, bStandardInput(Path == "-")
+	{
+		if (!bStandardInput)
+		{
+			RefuseFolder(Path, What);
+		}
+		const int Descriptor = bStandardInput ? STDIN_FILENO : ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+		if (Descriptor < 0)
+		{
+			throw FUserError(Unreadable(Path, What));
+		}
+		Opened = std::make_unique<FStopAwareInput>(Descriptor, !bStandardInput, Stop);
+		Heard.rdbuf(Opened.get());
 	}
 
 	std::unique_ptr<std::fstream> OpenScratchFile(const std::string& What)

@@ -5,6 +5,7 @@
 #include "ExitCodes.h"
 #include "GameAxes.h"
 #include "MotionRun.h"
+#include "StopSignal.h"
 #include "UDPSender.h"
 #include "UdpReceiver.h"
 #include "WireDecoder.h"
@@ -14,8 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <chrono>
 #include <string>
-#include <thread>
 
 namespace Velomar
 {
@@ -146,7 +147,7 @@ namespace Velomar
 		};
 	}
 
-	int RunDemo(std::ostream& Out, std::ostream& Err)
+	int RunDemo(std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop)
 	{
 		const FDriveSession Session(Err, false);
 		FDemo Demo(Out);
@@ -163,22 +164,47 @@ namespace Velomar
 			Rotation.Y, Rotation.Z);
 		Out << "  asked    value         received on the wire -> decoded     check\n";
 
+		// Each axis's poses and its sweep at 50 Hz, checked frame by frame (only mismatches
+		// printed), then the brake; false once a stop is asked.
 		constexpr int SweepFrames = 25;
-		for (std::size_t Input = 0; Input < GameInputs.size(); ++Input)
-		{
+		const auto Sweep = [&](const std::size_t Input) {
 			const double Limit = LimitOf(Input);
 			for (const double Fraction : {0.5, 1.0, 1.5, -0.25, -1.0, 0.0})
 			{
+				if (Stop.load())
+				{
+					return false;
+				}
 				Demo.Pose(Input, Fraction * Limit, true);
 			}
-			// A smooth sweep at 50 Hz, checked frame by frame; only mismatches are printed.
 			const int MatchedBefore = Demo.Tally.Matched;
 			for (int Frame = 0; Frame < SweepFrames; ++Frame)
 			{
 				Demo.Pose(Input, Limit * std::sin(2.0 * std::numbers::pi * Frame / SweepFrames), false);
-				std::this_thread::sleep_for(std::chrono::milliseconds(20));
+				if (!SleepUnlessStopped(std::chrono::milliseconds(20), Stop))
+				{
+					return false;
+				}
 			}
 			Out << "  " << GameInputs[Input].Name << " sweep: " << Demo.Tally.Matched - MatchedBefore << " of " << SweepFrames << " frames decoded as asked\n\n";
+			return true;
+		};
+		bool bRan = true;
+		for (std::size_t Input = 0; bRan && Input < GameInputs.size(); ++Input)
+		{
+			bRan = Sweep(Input);
+		}
+		if (!bRan || Stop.load())
+		{
+			const bool bSentAny = Demo.Tally.Sent > 0;
+			if (bSentAny)
+			{
+				Demo.Pose(0, 0.0, false);
+			}
+			UUDPSender::CloseUDPSender();
+			Err << "velomar-drive: stopped by a signal: no verdict; "
+				<< (bSentAny ? "the demo receiver was left at neutral\n" : "nothing was sent\n");
+			return ExitCode::Interrupted;
 		}
 		Demo.Brake(true);
 		Demo.Brake(false);

@@ -3,10 +3,11 @@
 // asked for is shown beside what the receiver decoded, ending with one verdict.
 #pragma once
 
+#include <atomic>
 #include <ostream>
 
 namespace Velomar
 {
-	// 0 when everything arrived as asked, 1 otherwise.
-	int RunDemo(std::ostream& Out, std::ostream& Err);
+	// 0 when everything arrived as asked, 1 otherwise; 130, with no verdict, when Stop turns true.
+	int RunDemo(std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop);
 }

@@ -23,6 +23,7 @@
 
 #include <fstream>
 #include <map>
+#include <optional>
 
 namespace Velomar
 {
@@ -192,7 +193,7 @@ namespace Velomar
 				Result = RunScript(In, ScriptOptions(), Out, Err, Stop);
 				return;
 			}
-			FInputFile Script(ScriptPath, "the script");
+			FInputFile Script(ScriptPath, "the script", Stop);
 			Result = RunScript(Script.Stream(), ScriptOptions(), Out, Err, Stop);
 		});
 
@@ -230,9 +231,34 @@ namespace Velomar
 		std::string ProfilePath;
 		AddSenderOptions(*Profile, ProfileOptions);
 		Profile->add_option("FILE", ProfilePath, "the profile ('-' reads standard input)")->required();
+		// A stop while a file loads sends nothing: what was read so far need not be all of it.
+		const auto LoadUnlessStopped = [&](const std::string& Path, const char* Columns, const char* What) -> std::optional<FProfile> {
+			try
+			{
+				FProfile Loaded = FProfile::Load(Path, Stop, Columns, What);
+				if (!Stop.load())
+				{
+					return Loaded;
+				}
+			}
+			catch (const FUserError&)
+			{
+				if (!Stop.load())
+				{
+					throw;
+				}
+			}
+			Err << "velomar-drive: stopped by a signal while reading " << What << "; nothing was sent\n";
+			Result = ExitCode::Interrupted;
+			return std::nullopt;
+		};
 		Profile->callback([&] {
-			const FProfile Loaded = FProfile::Load(ProfilePath);
-			Drive(ProfileOptions, FMotionRun{[&](double T) { return Loaded.Sample(T); }, Loaded.Duration(), ProfileOptions.RateHz, Loaded.Peak(),
+			const std::optional<FProfile> Loaded = LoadUnlessStopped(ProfilePath, ProfileColumns, "the profile");
+			if (!Loaded)
+			{
+				return;
+			}
+			Drive(ProfileOptions, FMotionRun{[&](double T) { return Loaded->Sample(T); }, Loaded->Duration(), ProfileOptions.RateHz, Loaded->Peak(),
 									  ProfileOptions.bAllowClipping});
 		});
 
@@ -255,18 +281,22 @@ namespace Velomar
 		CueCommand->callback([&] {
 			const FDriveSession Session(Err, bErrIsTerminal);
 			const FSenderOptions Sender = ToSenderOptions(CueSender);
-			const FProfile Recording = FProfile::Load(RecordingPath, RecordingColumns, "the recording");
+			const std::optional<FProfile> Recording = LoadUnlessStopped(RecordingPath, RecordingColumns, "the recording");
+			if (!Recording)
+			{
+				return;
+			}
 			Cueing.Recording = RecordingPath;
 			// Locked after loading: a recording larger than the memlock limit must not fail to load.
 			if (!Cueing.DryRunPath)
 			{
 				RealTimeIfAsked(CueSender);
 			}
-			Result = RunCue(Recording, Sender, CueSender.RateHz, Cueing, Out, Err, Stop);
+			Result = RunCue(*Recording, Sender, CueSender.RateHz, Cueing, Out, Err, Stop);
 		});
 
 		App.add_subcommand("list", "every node by palette category, with pins and defaults")->callback([&] { PrintPalette(Out); });
-		App.add_subcommand("demo", "drive a trial receiver on 127.0.0.1 axis by axis and check what arrives")->callback([&] { Result = RunDemo(Out, Err); });
+		App.add_subcommand("demo", "drive a trial receiver on 127.0.0.1 axis by axis and check what arrives")->callback([&] { Result = RunDemo(Out, Err, Stop); });
 
 		try
 		{

@@ -76,10 +76,10 @@ namespace Velomar
 	{
 	}
 
-	FProfile FProfile::Load(const std::string& Path, const char* Columns, const char* What)
+	FProfile FProfile::Load(const std::string& Path, const std::atomic<bool>& Stop, const char* Columns, const char* What)
 	{
 		FProfile Profile(Path, Columns);
-		Profile.File = std::make_unique<FInputFile>(Path, What);
+		Profile.File = std::make_unique<FInputFile>(Path, What, Stop);
 		const bool bStandardInput = Path == "-";
 		if (bStandardInput)
 		{

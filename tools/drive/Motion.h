@@ -5,6 +5,7 @@
 #include "GameAxes.h"
 #include "InputFile.h"
 
+#include <atomic>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -44,7 +45,8 @@ namespace Velomar
 	public:
 		// Throws FUserError naming the line of the first bad row; Columns names the six values
 		// and What the file ("-" is standard input, kept in an unnamed scratch file to be read again).
-		static FProfile Load(const std::string& Path, const char* Columns = ProfileColumns, const char* What = "the profile");
+		// Stop turning true ends a wait for more input: the caller looks at it before using what was read.
+		static FProfile Load(const std::string& Path, const std::atomic<bool>& Stop, const char* Columns = ProfileColumns, const char* What = "the profile");
 		static FProfile Parse(const std::string& Text, const std::string& Name, const char* Columns = ProfileColumns);
 
 		// Fastest when Seconds never decreases: an earlier time reads the rows again from the start.

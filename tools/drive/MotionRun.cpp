@@ -7,6 +7,7 @@
 #include "IPAddress.h"
 #include "Pacing.h"
 #include "StandIn/Utf8.h"
+#include "StopSignal.h"
 #include "UDPSender.h"
 #include "UdpReceiver.h"
 #include "UserText.h"
@@ -141,6 +142,21 @@ namespace Velomar
 		return Guard.GetState() == EVelomarGuardState::Parked;
 	}
 
+	double FParkWait::MostSecondsLeft() const
+	{
+		return std::max(0.0, Longest - Counted);
+	}
+
+	void SayWhenStopRepeated(std::ostream& Err, const double Seconds)
+	{
+		if (StopRepeated())
+		{
+			Err << fmt::format("velomar-drive: stop heard again: the ease to neutral goes on, {:.1f} s at most; a person may be on the rig, "
+							   "so it is not cut short (SIGKILL would leave the platform where it is)\n",
+				Seconds);
+		}
+	}
+
 	void FParkWait::ReportOverdue(std::ostream& Err, const std::string_view Left) const
 	{
 		Err << fmt::format("velomar-drive: the platform did not park within {:.1f} s, the longest park the guard's limits allow: this is a "
@@ -218,6 +234,10 @@ namespace Velomar
 				StopAt = Due;
 				End = std::min(End, Due + Ease);
 			}
+			if (StopAt)
+			{
+				SayWhenStopRepeated(Err, End - Due + Guard.LongestParkSeconds());
+			}
 			// The first tick at or past the end sends the end itself, so that the motion's last
 			// sample and brake go out even when a stall skipped the tick that was due with them.
 			bEnded = Due >= End;
@@ -236,6 +256,10 @@ namespace Velomar
 		FParkWait Parking(Guard);
 		while (Parking.IsWaiting())
 		{
+			if (StopAt)
+			{
+				SayWhenStopRepeated(Err, Parking.MostSecondsLeft());
+			}
 			std::this_thread::sleep_until(Pacer.Deadline(Tick));
 			Parking.Stepped(SendGuarded(FVector(0.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0)));
 			Tick = Pacer.Complete(Tick, FPacer::FClock::now());

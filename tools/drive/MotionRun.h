@@ -87,6 +87,8 @@ namespace Velomar
 		bool IsOverdue() const;
 		// What happened, that it is a fault, and what to do; Left says what the driver did about it.
 		void ReportOverdue(std::ostream& Err, std::string_view Left) const;
+		// The longest the park may still take.
+		double MostSecondsLeft() const;
 
 	private:
 		bool IsParked() const;
@@ -95,6 +97,11 @@ namespace Velomar
 		double Longest;
 		double Counted = 0.0;
 	};
+
+	// Called at each step of an ease home: the first time a second stop signal has come, says
+	// that the ease goes on, for up to Seconds more. It is not cut short: a person may be on
+	// the rig, and a cut would leave the platform deflected.
+	void SayWhenStopRepeated(std::ostream& Err, double Seconds);
 
 	// What ReportOverdue says the driver did when it stopped sending.
 	inline constexpr std::string_view StoppedSending =

@@ -102,6 +102,7 @@ namespace Velomar
 		bool bAllSent = true;
 		for (std::uint64_t Tick = 1; Parking.IsWaiting();)
 		{
+			SayWhenStopRepeated(Err, Parking.MostSecondsLeft());
 			std::this_thread::sleep_until(Pacer.Deadline(Tick));
 			const FPacer::FClock::time_point Now = FPacer::FClock::now();
 			const double Seconds = std::chrono::duration<double>(Now - Previous).count();

@@ -1,5 +1,6 @@
 #include "DriveApp.h"
 #include "ExitCodes.h"
+#include "InputFile.h"
 #include "StopSignal.h"
 
 #include <iostream>
@@ -10,7 +11,10 @@ int main(int Argc, char** Argv)
 {
 	try
 	{
-		return Velomar::DriveMain(Argc, Argv, std::cin, std::cout, std::cerr, Velomar::InstallStopSignals(), ::isatty(STDERR_FILENO) == 1);
+		const std::atomic<bool>& Stop = Velomar::InstallStopSignals();
+		// Standard input as a script: a stop is heard while it waits, and before it first reads.
+		Velomar::FInputFile StandardInput("-", "standard input", Stop);
+		return Velomar::DriveMain(Argc, Argv, StandardInput.Stream(), std::cout, std::cerr, Stop, ::isatty(STDERR_FILENO) == 1);
 	}
 	catch (const std::bad_alloc&)
 	{
