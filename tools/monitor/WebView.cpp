@@ -192,6 +192,7 @@ namespace Velomar
 	{
 		const auto Has = [](const std::vector<int>& Ports, int Port) { return std::find(Ports.begin(), Ports.end(), Port) != Ports.end(); };
 		std::map<ino_t, std::chrono::steady_clock::time_point> FirstSeen;
+		std::map<ino_t, std::chrono::steady_clock::time_point> FirstHeard;
 		std::unique_lock Lock(StreamsMutex);
 		while (!bStopping)
 		{
@@ -201,6 +202,7 @@ namespace Velomar
 			Lock.unlock();
 			const auto Now = std::chrono::steady_clock::now();
 			std::map<ino_t, std::chrono::steady_clock::time_point> StillOpen;
+			std::map<ino_t, std::chrono::steady_clock::time_point> StillHeard;
 			std::vector<int> OpenPorts;
 			for (const FConnection& Connection : AcceptedConnections(Bound))
 			{
@@ -214,14 +216,24 @@ namespace Velomar
 				}
 				const auto Since = Seen == FirstSeen.end() ? Now : Seen->second;
 				StillOpen.emplace(Connection.Inode, Since);
-				const auto Deadline = Has(Heard, Connection.ClientPort) ? Times.ConnectionDeadline : Times.HeaderDeadline;
-				if (!Has(Streaming, Connection.ClientPort) && Now - Since > Deadline)
+				// Once its header has come whole, a connection's time counts from then: a browser
+				// may send on a connection it opened well before.
+				const bool bHeard = Has(Heard, Connection.ClientPort);
+				const auto HeardBefore = FirstHeard.find(Connection.Inode);
+				const auto HeardSince = HeardBefore == FirstHeard.end() ? Now : HeardBefore->second;
+				if (bHeard)
+				{
+					StillHeard.emplace(Connection.Inode, HeardSince);
+				}
+				const bool bOverdue = bHeard ? Now - HeardSince > Times.ConnectionDeadline : Now - Since > Times.HeaderDeadline;
+				if (!Has(Streaming, Connection.ClientPort) && bOverdue)
 				{
 					// Its worker's read or write returns at once, and it closes the connection.
 					::shutdown(Connection.Descriptor, SHUT_RDWR);
 				}
 			}
 			FirstSeen = std::move(StillOpen);
+			FirstHeard = std::move(StillHeard);
 			Lock.lock();
 			// Only ports heard before the scan can be known closed: a newer one's connection
 			// may have come after the descriptors were listed.

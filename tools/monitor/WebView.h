@@ -48,12 +48,13 @@ namespace Velomar
 		// For a connection to send its request's header. A browser sends it at once, unless its
 		// machine is busy: a browser starved of its cores was seen to take over 2 s.
 		std::chrono::milliseconds HeaderDeadline = std::chrono::seconds(20);
-		// For a connection that is no event stream to stay open: a page's requests and their
-		// answers, however slow the network, and a kept-alive wait after them.
+		// For a connection that is no event stream to stay open once its request's header came
+		// whole: the answer, however slow the network, and a kept-alive wait after it.
 		std::chrono::milliseconds ConnectionDeadline = std::chrono::seconds(10);
-		// For each read from a client, the first too: one that sends its request a byte at a time
-		// is dropped at the first such silence, and holds no worker beyond it.
-		std::chrono::milliseconds ReadTimeout = std::chrono::seconds(10);
+		// For each read from a client, the first too. Longer than a browser keeps a connection it
+		// opened ahead and never used (Chromium: 10 s), so that the view never closes one just as
+		// the browser sends on it; a client that trickles is dropped sooner, at HeaderDeadline.
+		std::chrono::milliseconds ReadTimeout = std::chrono::seconds(30);
 		// For each write to a client: a browser that stopped reading holds its worker no longer.
 		std::chrono::milliseconds WriteTimeout = std::chrono::seconds(1);
 		// For a stop to let each stream finish its frame and end with its closing chunk, before
