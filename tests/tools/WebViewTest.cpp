@@ -482,6 +482,19 @@ TEST(WebView, ForeignNamesBodiesAndTricklesAreRefused)
 	EXPECT_TRUE(Trickle.ReadToEnd()) << "a request that stopped coming is kept: " << Trickle.Text();
 }
 
+// A browser on a busy machine may connect well before it sends its request: the connection
+// waits for it as long as the read timeout allows, where it once closed unanswered after a second.
+TEST(WebView, ARequestSentLongAfterItsConnectionOpenedIsAnswered)
+{
+	const FWebView View(FEndpoint{"127.0.0.1", 0}, "{}", {}, FWebViewTimes{.HeaderDeadline = Never});
+	FRawStream Late(View.LocalEndpoint().Port, 0, "");
+	// Twice that second, and far within the monitor's read timeout.
+	std::this_thread::sleep_for(std::chrono::seconds(2));
+	Late.Send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+	EXPECT_TRUE(Late.ReadToEnd());
+	EXPECT_EQ(Late.Text().rfind("HTTP/1.1 200", 0), 0u) << Late.Text().substr(0, 300);
+}
+
 // A stream that stops shows as stopped: the frame says how long since the last datagram, and
 // the silence so far counts as the longest gap.
 TEST(WebView, ASilenceShowsAtOnceInTheFrame)

@@ -150,7 +150,10 @@ namespace Velomar
 		// for the next request, and 200 browsers would then wait on 20 workers for seconds.
 		// A new connection on the machine or its network costs far less.
 		Server->set_keep_alive_max_count(1);
-		Server->set_keep_alive_timeout(1);
+		// The library waits this long for a connection's first request too, before any read: a
+		// browser on a busy machine was seen to send more than a second after connecting, and
+		// the connection closed unanswered.
+		Server->set_keep_alive_timeout(std::max<time_t>(1, std::chrono::ceil<std::chrono::seconds>(Times.ReadTimeout).count()));
 		Server->set_write_timeout(Times.WriteTimeout);
 		Server->set_read_timeout(Times.ReadTimeout);
 		Server->set_payload_max_length(0);
