@@ -92,13 +92,14 @@ async function openView(browser, url) {
   page.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
   const failed = [];
   page.on('requestfailed', (request) => failed.push(`${request.url()}: ${request.failure()?.errorText}`));
+  const asked = Date.now();
   await page.goto(url);
   try {
     await page.waitForFunction(() => window.velomarView?.connected === true && window.velomarView.rig !== null, null, POLL);
   } catch (error) {
     throw new Error(`the page never connected and drew its rig; it logged ${JSON.stringify(errors)}, and these requests failed: ${JSON.stringify(failed)}`, { cause: error });
   }
-  return { page, outside, errors };
+  return { page, outside, errors, openedMs: Date.now() - asked };
 }
 
 // From here on, the page keeps what it shows the first time it shows the pose (within one
@@ -206,6 +207,7 @@ test('the browser view follows velomar-drive, shows legs beyond the stroke red, 
   try {
     const first = await openView(browser, run.url);
     const second = await openView(browser, run.url);
+    t.diagnostic(`the page connected and drew its rig ${first.openedMs} ms after it was asked for (a second page: ${second.openedMs} ms)`);
     assert.ok(await first.page.evaluate(() => window.velomarView.webgl), 'the 3D view has WebGL');
 
     // Watched for before the driver starts: each pose stands only for a Sleep of its script.

@@ -220,6 +220,41 @@ TEST(WebView, ThePageAndItsScriptsAreServedAndAnythingElseSaysWhereTheViewIs)
 	}
 }
 
+// Each asset goes out compressed as the browser accepts, from bytes compressed once at build
+// time: compressed for each request, three.js kept a browser on a busy machine waiting 10 s.
+TEST(WebView, AnAssetIsSentInTheCodingTheBrowserAcceptsAndReadsTheSame)
+{
+	const FWebView View(FEndpoint{"127.0.0.1", 0}, "{}");
+	httplib::Client Browser("127.0.0.1", View.LocalEndpoint().Port);
+	const httplib::Result Plain = Browser.Get("/three/three.core.js", {{"Accept-Encoding", "identity"}});
+	ASSERT_TRUE(Plain);
+	const struct
+	{
+		std::string AcceptEncoding;
+		std::string Coding;
+	} Cases[] = {
+		{"gzip, deflate, br, zstd", "br"},
+		{"gzip", "gzip"},
+		{"GZIP;q=0.5", "gzip"},
+		{"br;q=0, gzip;q=1.0", "gzip"},
+		{"*", "br"},
+		{"br;q=0.000, *;q=0", ""},
+		{"deflate", ""},
+		{"", ""},
+	};
+	for (const auto& Case : Cases)
+	{
+		const httplib::Result Answer = Browser.Get("/three/three.core.js", {{"Accept-Encoding", Case.AcceptEncoding}});
+		ASSERT_TRUE(Answer) << Case.AcceptEncoding;
+		EXPECT_EQ(Answer->get_header_value("Content-Encoding"), Case.Coding) << Case.AcceptEncoding;
+		EXPECT_EQ(Answer->get_header_value("Vary"), "Accept-Encoding") << Case.AcceptEncoding;
+		// httplib's client undoes the coding: what the browser reads is the file itself.
+		EXPECT_TRUE(Answer->body == Plain->body) << Case.AcceptEncoding;
+		const std::size_t Sent = std::stoul(Answer->get_header_value("Content-Length"));
+		EXPECT_EQ(Sent < Plain->body.size() / 4, !Case.Coding.empty()) << Case.AcceptEncoding << ": " << Sent << " bytes sent";
+	}
+}
+
 TEST(WebView, SeveralBrowsersWatchAtOnceAndOneTooManyIsToldWhy)
 {
 	FWebView View(FEndpoint{"127.0.0.1", 0}, R"({"rig":1})");

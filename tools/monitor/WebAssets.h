@@ -12,6 +12,9 @@ namespace Velomar
 		std::string_view Path;
 		std::string_view ContentType;
 		std::string_view Bytes;
+		// The same bytes compressed at build time, for the browsers that accept them.
+		std::string_view Gzip;
+		std::string_view Brotli;
 	};
 
 	std::span<const FWebAsset> WebAssets();

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <map>
@@ -93,6 +94,63 @@ namespace Velomar
 				}
 			}
 			return Found;
+		}
+
+		std::string_view Trimmed(std::string_view Text)
+		{
+			const std::size_t First = Text.find_first_not_of(" \t");
+			return First == std::string_view::npos ? std::string_view() : Text.substr(First, Text.find_last_not_of(" \t") - First + 1);
+		}
+
+		bool SameCoding(std::string_view A, std::string_view B)
+		{
+			return std::equal(A.begin(), A.end(), B.begin(), B.end(), [](char X, char Y) {
+				return std::tolower(static_cast<unsigned char>(X)) == std::tolower(static_cast<unsigned char>(Y));
+			});
+		}
+
+		// Whether an Accept-Encoding header takes Coding: by its name or by "*", and not at q=0.
+		bool Accepts(std::string_view AcceptEncoding, std::string_view Coding)
+		{
+			bool bByAny = false;
+			while (!AcceptEncoding.empty())
+			{
+				const std::size_t Comma = std::min(AcceptEncoding.find(','), AcceptEncoding.size());
+				const std::string_view Item = AcceptEncoding.substr(0, Comma);
+				AcceptEncoding.remove_prefix(std::min(Comma + 1, AcceptEncoding.size()));
+				const std::size_t Semicolon = std::min(Item.find(';'), Item.size());
+				const std::string_view Name = Trimmed(Item.substr(0, Semicolon));
+				const std::string_view Weight = Trimmed(Item.substr(std::min(Semicolon + 1, Item.size())));
+				// "q=0", "q=0.0", "q=0.000" refuse; any other weight accepts.
+				const bool bRefused = (Weight.starts_with("q=0") || Weight.starts_with("Q=0"))
+					&& Weight.find_first_not_of("0.", 2) == std::string_view::npos;
+				if (SameCoding(Name, Coding))
+				{
+					return !bRefused;
+				}
+				bByAny = bByAny || (Name == "*" && !bRefused);
+			}
+			return bByAny;
+		}
+
+		struct FEncoded
+		{
+			std::string_view Bytes;
+			std::string_view Coding; // empty: as the file is
+		};
+
+		// The smallest form of an asset the browser takes.
+		FEncoded Encoded(const FWebAsset& Asset, std::string_view AcceptEncoding)
+		{
+			if (Accepts(AcceptEncoding, "br"))
+			{
+				return {Asset.Brotli, "br"};
+			}
+			if (Accepts(AcceptEncoding, "gzip"))
+			{
+				return {Asset.Gzip, "gzip"};
+			}
+			return {Asset.Bytes, {}};
 		}
 
 		// What one stream has sent, shared by the copies httplib makes of its provider.
@@ -318,8 +376,19 @@ namespace Velomar
 	{
 		for (const FWebAsset& Asset : WebAssets())
 		{
-			Server->Get(std::string(Asset.Path), [&Asset](const httplib::Request&, httplib::Response& Response) {
-				Response.set_content(Asset.Bytes.data(), Asset.Bytes.size(), std::string(Asset.ContentType) + "; charset=utf-8");
+			Server->Get(std::string(Asset.Path), [&Asset](const httplib::Request& Request, httplib::Response& Response) {
+				const FEncoded Chosen = Encoded(Asset, Request.get_header_value("Accept-Encoding"));
+				Response.set_header("Vary", "Accept-Encoding");
+				if (!Chosen.Coding.empty())
+				{
+					Response.set_header("Content-Encoding", std::string(Chosen.Coding));
+				}
+				// Sent by a provider of known length, which httplib sends as it is: given a body,
+				// it would compress it again for every request.
+				Response.set_content_provider(Chosen.Bytes.size(), std::string(Asset.ContentType) + "; charset=utf-8",
+					[Bytes = Chosen.Bytes](std::size_t Offset, std::size_t Length, httplib::DataSink& Sink) {
+						return Sink.write(Bytes.data() + Offset, Length);
+					});
 			});
 		}
 		Server->set_error_handler([](const httplib::Request& Request, httplib::Response& Response) {
