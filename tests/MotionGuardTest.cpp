@@ -15,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 namespace
@@ -177,6 +178,76 @@ TEST(MotionGuard, AParameterLoweredMidMoveNeverCarriesAnAxisBeyondItsLimit)
 		Highest = std::max(Highest, Move.Z);
 	}
 	EXPECT_LE(Highest, 100.0);
+}
+
+// Waves asking more speed than the guard allows (2 pi f A: 25.1 deg/s against 20, 125.7 mm/s
+// against 100): slowed, they would swing past their crest as the guard catches up; with the
+// motion's reach given, they never pass it. A reach set below where the platform stands brings
+// it back in no harder than the acceleration limit.
+TEST(MotionGuard, AMotionItSlowsSwingsNoWiderThanItsReach)
+{
+	const TestSupport::FScopedLimits Limits(FVector(100.0, 100.0, 50.0), FVector(10.0, 10.0, 20.0));
+	const struct
+	{
+		int Axis; // 0..2 move X, Y, Z; 3..5 rotate X, Y, Z
+		double Amplitude;
+		double Frequency;
+		double Acceleration; // the guard's default for the axis
+	} Cases[] = {
+		{3, 8.0, 0.5, 200.0},
+		{2, 20.0, 1.0, 1000.0},
+	};
+	constexpr double Tick = 1.0 / 60.0;
+	const auto Pose = [](int Axis, double Value, FVector& Move, FVector& Rotate) {
+		Move = FVector(0.0, 0.0, 0.0);
+		Rotate = FVector(0.0, 0.0, 0.0);
+		(Axis < 3 ? Move : Rotate)[Axis % 3] = Value;
+	};
+	for (const auto& Case : Cases)
+	{
+		FVelomarMotionGuard Guard;
+		Guard.Parameters.EngageSeconds = 0.0;
+		FVector Reach;
+		FVector RotateReach;
+		Pose(Case.Axis, Case.Amplitude, Reach, RotateReach);
+		Guard.SetReach(Reach, RotateReach);
+		Guard.Engage();
+		std::vector<double> Path;
+		for (int Step = 0; Step < 6.0 / Tick; ++Step)
+		{
+			FVector Move;
+			FVector Rotate;
+			Pose(Case.Axis, Case.Amplitude * std::sin(2.0 * std::numbers::pi * Case.Frequency * Step * Tick), Move, Rotate);
+			FVector OutMove;
+			FVector OutRotate;
+			Guard.Step(Move, Rotate, Tick, OutMove, OutRotate);
+			Path.push_back((Case.Axis < 3 ? OutMove : OutRotate)[Case.Axis % 3]);
+		}
+		const auto [Lowest, Highest] = std::minmax_element(Path.begin(), Path.end());
+		EXPECT_LE(*Highest, Case.Amplitude) << "axis " << Case.Axis;
+		EXPECT_GE(*Lowest, -Case.Amplitude) << "axis " << Case.Axis;
+		EXPECT_GT(*Highest, 0.9 * Case.Amplitude) << "axis " << Case.Axis << ": slowed, not stopped";
+
+		// Held at the crest, then a reach of half of it: back within it at the guard's limits.
+		Path.clear();
+		FVector Move;
+		FVector Rotate;
+		Pose(Case.Axis, Case.Amplitude, Move, Rotate);
+		FVector Out[2];
+		for (int Step = 0; Step < 300; ++Step)
+		{
+			Guard.Step(Move, Rotate, Tick, Out[0], Out[1]);
+		}
+		Pose(Case.Axis, Case.Amplitude / 2.0, Reach, RotateReach);
+		Guard.SetReach(Reach, RotateReach);
+		for (int Step = 0; Step < 300; ++Step)
+		{
+			Guard.Step(Move, Rotate, Tick, Out[0], Out[1]);
+			Path.push_back(Out[Case.Axis < 3 ? 0 : 1][Case.Axis % 3]);
+		}
+		EXPECT_LE(Path.back(), Case.Amplitude / 2.0) << "axis " << Case.Axis;
+		EXPECT_LE(PeaksOf(Path, Tick).Acceleration, Case.Acceleration * 1.001) << "axis " << Case.Axis;
+	}
 }
 
 class MotionGuardLimitChange : public TestSupport::FSenderTest

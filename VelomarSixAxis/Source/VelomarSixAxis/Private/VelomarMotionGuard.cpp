@@ -227,7 +227,12 @@ void FVelomarMotionGuard::Step(const FVector& Move, const FVector& Rotate, const
 	for (int32 Axis = 0; Axis < 6; ++Axis)
 	{
 		const double Bound = FMath::Abs(Limits[Axis]);
-		Axes[Axis].Step(Targets[Axis], MotionLimits.Rate[Axis], MotionLimits.Acceleration[Axis], Delta, Rates[Axis], Bound);
+		// Within the reach by braking, never held at it: a reach set below where the platform
+		// stands brings it back in at the limits, not in one step.
+		const double Within = Reach[Axis] > 0.0 ? FMath::Min(Bound, Reach[Axis]) : Bound;
+		const double Target = FMath::Clamp(Targets[Axis], -Within, Within);
+		const double TargetRate = Target == Targets[Axis] ? Rates[Axis] : 0.0;
+		Axes[Axis].Step(Target, MotionLimits.Rate[Axis], MotionLimits.Acceleration[Axis], Delta, TargetRate, Within);
 		// The limiter brakes in time for the bound; held there even when a parameter changed
 		// mid-move left it too little acceleration to.
 		if (FMath::Abs(Axes[Axis].GetValue()) > Bound)
@@ -267,6 +272,15 @@ void FVelomarMotionGuard::HoldAt(const FVector& Move, const FVector& Rotate)
 	bParkBraking = false;
 	Elapsed = 0.0;
 	State = EVelomarGuardState::Engaged;
+}
+
+void FVelomarMotionGuard::SetReach(const FVector& Move, const FVector& Rotate)
+{
+	for (int32 Axis = 0; Axis < 3; ++Axis)
+	{
+		Reach[Axis] = FMath::IsFinite(Move[Axis]) ? FMath::Abs(Move[Axis]) : 0.0;
+		Reach[Axis + 3] = FMath::IsFinite(Rotate[Axis]) ? FMath::Abs(Rotate[Axis]) : 0.0;
+	}
 }
 
 void FVelomarMotionGuard::LimitToWorkspace(const FVelomarRigGeometry& Geometry, const double MarginMm)

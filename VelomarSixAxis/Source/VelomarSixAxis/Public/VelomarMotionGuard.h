@@ -52,6 +52,11 @@ struct VELOMARSIXAXIS_API FVelomarMotionGuard
 	// tool's own commands, say), as the limits in force encode it, so that the next step or a
 	// park starts from where the platform is. Engaged after it.
 	void HoldAt(const FVector& Move, const FVector& Rotate);
+	// Native only: how far from neutral each axis may go (move in mm, rotate in degrees), for a
+	// caller that knows its whole motion ahead, such as a recording: the guard brakes in time to
+	// stay within it, so that a motion it slows is never made larger than asked. A reach is a
+	// distance, its sign ignored; an axis given zero or no number keeps its limit alone.
+	void SetReach(const FVector& Move, const FVector& Rotate);
 	// Keeps every pose the guard returns within each leg's stroke less MarginMm, for the rig
 	// Geometry describes, by scaling the asked pose towards neutral as little as needed; the
 	// speed and acceleration limits still hold. A geometry that describes no rig holds the
@@ -85,6 +90,8 @@ private:
 	double LastGood[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
 	// Each axis's target of the last step, for how fast the target moves.
 	double LastTarget[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+	// SetReach's bounds; zero for none.
+	double Reach[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
 	// The limits of the last step, to notice a change.
 	double LastLimits[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
 	// Scales the six values of Pose towards neutral until every leg has the margin to spare;
