@@ -66,8 +66,9 @@ namespace
 
 	const std::string Neutral = "x00000y00000z00000u00000v00000w00000";
 
-	// move.X of each motion command, as the wire carries it (counts of 1024), read by the decoder.
-	std::vector<int> MoveXOnTheWire(const std::vector<std::string>& Commands)
+	// One input (GameInputs' index) of each motion command, as the wire carries it (counts of
+	// 1024), read by the decoder.
+	std::vector<int> OnTheWire(const std::vector<std::string>& Commands, const std::size_t Input)
 	{
 		std::vector<int> Values;
 		Values.reserve(Commands.size());
@@ -75,7 +76,7 @@ namespace
 		{
 			const FDecodedDatagram Decoded = DecodeDatagram(std::span(reinterpret_cast<const std::uint8_t*>(Command.data()), Command.size()));
 			EXPECT_EQ(Decoded.Kind, EDatagramKind::Motion) << Command;
-			Values.push_back(Decoded.Axes[GameInputs[0].WireField]);
+			Values.push_back(Decoded.Axes[GameInputs[Input].WireField]);
 		}
 		return Values;
 	}
@@ -356,6 +357,26 @@ TEST(DriveWave, SendsPacedCommandsAndEndsAtNeutral)
 	}
 }
 
+// 8 deg at 0.5 Hz asks up to 2 pi 0.5 8 = 25.1 deg/s of a guard that allows 20: slowed, the
+// wave still never swings past 8 deg (819 counts of a 10 deg limit), and the summary says the
+// guard held it back and why (a busy machine's skipped ticks may read the asked speed a
+// little lower).
+TEST(DriveWave, AWaveTheGuardSlowsIsNeverLargerThanAskedAndTheSummarySaysSo)
+{
+	TestSupport::FLoopbackReceiver Receiver;
+	const FDriveRun Run = Drive({"wave", "--ip", "127.0.0.1", "--port", std::to_string(Receiver.Port()), "--limits", "100,80,50,10,12,20",
+		"--axis", "rotate.X", "--amplitude", "8", "--frequency", "0.5", "--seconds", "4", "--rate", "50"});
+	EXPECT_EQ(Run.ExitCode, 0) << Run.Err;
+	const std::vector<int> Rotation = OnTheWire(DrainTexts(Receiver), 3);
+	ASSERT_FALSE(Rotation.empty());
+	const auto [Lowest, Highest] = std::minmax_element(Rotation.begin(), Rotation.end());
+	EXPECT_LE(std::max(-*Lowest, *Highest), 819);
+	EXPECT_GE(std::max(-*Lowest, *Highest), 410) << "slowed, not stopped";
+	EXPECT_TRUE(TestSupport::SearchFirst(Run.Out, R"(the guard held rotate\.X back by up to [0-9.]+ deg, 2[0-9.]+ deg/s asked where the guard allows 20:)").has_value())
+		<< Run.Out;
+	EXPECT_EQ(Run.Out.find("held move"), std::string::npos) << "only rotate.X moves: " << Run.Out;
+}
+
 TEST(DriveWave, RequiresLimitsAndAKnownAxis)
 {
 	EXPECT_EQ(Drive({"wave", "--axis", "move.Z", "--amplitude", "1", "--frequency", "1", "--seconds", "1"}).ExitCode, 2);
@@ -512,7 +533,7 @@ TEST(DriveMotion, EveryMotionGoesThroughTheGuard)
 		ASSERT_GE(Received.size(), 2u) << Run.Name;
 		int Last = 0;
 		int Farthest = 0;
-		for (const int Y : MoveXOnTheWire(Received))
+		for (const int Y : OnTheWire(Received, 0))
 		{
 			EXPECT_LE(std::abs(Y - Last), 52) << Run.Name << ": from " << Last << " to " << Y;
 			Farthest = std::max(Farthest, std::abs(Y));
@@ -550,7 +571,7 @@ TEST(DriveScript, TheEndingEaseStartsFromWhatWasSentAndIsFlatAtBothEnds)
 	{
 		Commands.push_back(Arrival.Text);
 	}
-	const std::vector<int> Y = MoveXOnTheWire(Commands);
+	const std::vector<int> Y = OnTheWire(Commands, 0);
 	ASSERT_EQ(Y.front(), 1024) << Commands.front() << ": move.X held at its 100 mm limit";
 	EXPECT_EQ(Y.back(), 0);
 	// The first and the last step of the ease each count at most 0.1 s of the 1.9 s its limits

@@ -4,6 +4,7 @@
 #include "Broadcast.h"
 #include "EngineVectors.h"
 #include "ExitCodes.h"
+#include "HeldBack.h"
 #include "IPAddress.h"
 #include "Pacing.h"
 #include "StandIn/Utf8.h"
@@ -208,20 +209,22 @@ namespace Velomar
 		// a stalled process, a profile's step or a wave too fast for the rig never jumps it.
 		FVelomarMotionGuard Guard;
 		ConfigureGuard(Guard, Sender);
+		// The whole motion is known: a wave the guard slows never swings wider than asked.
+		Guard.SetReach(ToEngine(Run.Peak.Move), ToEngine(Run.Peak.Rotate));
 		// The envelope eases in and out; the guard's park only takes up what it lags behind.
 		Guard.Parameters.EngageSeconds = 0.0;
 		Guard.Parameters.ParkSeconds = 0.0;
 		Guard.Engage();
 		FPacer::FClock::time_point Previous = Start;
-		// Returns the seconds it stepped the guard by.
+		FPose Sent;
+		FHeldBack HeldBack;
+		// Returns the seconds it stepped the guard by; what it sent is left in Sent.
 		const auto SendGuarded = [&](const FVector& Move, const FVector& Rotate) {
 			const FPacer::FClock::time_point Now = FPacer::FClock::now();
 			const double Seconds = std::chrono::duration<double>(Now - Previous).count();
-			FVector SafeMove;
-			FVector SafeRotate;
-			Guard.Step(Move, Rotate, Seconds, SafeMove, SafeRotate);
+			Guard.Step(Move, Rotate, Seconds, Sent.Move, Sent.Rotate);
 			Previous = Now;
-			Failed += UAxisCommand::SendMotion(SafeMove, SafeRotate) ? 0 : 1;
+			Failed += UAxisCommand::SendMotion(Sent.Move, Sent.Rotate) ? 0 : 1;
 			return Seconds;
 		};
 		std::uint64_t Tick = 0;
@@ -249,6 +252,7 @@ namespace Velomar
 				UAxisCommand::SetStopData(*Brake);
 			}
 			SendGuarded(ToEngine(Sample.Move), ToEngine(Sample.Rotate));
+			HeldBack.Add(Seconds, Components(Sample.Move, Sample.Rotate), Components(FromEngine(Sent.Move), FromEngine(Sent.Rotate)));
 			Tick = Pacer.Complete(Tick, FPacer::FClock::now());
 		}
 		// However the motion ended, the guard brings the platform home from what was sent.
@@ -265,6 +269,8 @@ namespace Velomar
 			Tick = Pacer.Complete(Tick, FPacer::FClock::now());
 		}
 		UUDPSender::CloseUDPSender();
-		return FinishRun(Pacer, Failed, Start, Run.RateHz, StopAt.has_value(), Parking, Out, Err);
+		const int Code = FinishRun(Pacer, Failed, Start, Run.RateHz, StopAt.has_value(), Parking, Out, Err);
+		HeldBack.Report(Out, Sender.Limits, Sender.Guard);
+		return Code;
 	}
 }
