@@ -41,6 +41,24 @@ namespace Velomar
 			return FMotionSample{Clamped(Sample.Move, Limits.Position), Clamped(Sample.Rotate, Limits.Rotation), Sample.Brake};
 		}
 
+		// Why the plug-in would not start towards Destination, said as bad input: empty when it would.
+		std::string InvalidDestination(const FUDPSenderDestination& Destination, const std::string& IPConfig)
+		{
+			const std::string FromFile = fmt::format(" from the IP configuration file {}", Printable(IPConfig));
+			if (!Destination.bIsValidIP)
+			{
+				return fmt::format("RemoteIP '{}'{} is not an IPv4 address: give four numbers from 0 to 255, such as {}",
+					Printable(StandIn::ToUtf8(Destination.RemoteIP)), Destination.FileRemoteIP.IsEmpty() ? " (--ip)" : FromFile,
+					Blueprint::DefaultRemoteIP);
+			}
+			if (Destination.RemotePort < 1 || Destination.RemotePort > 65535)
+			{
+				return fmt::format("RemotePort {}{} is not a UDP port: give one from 1 to 65535", Destination.RemotePort,
+					Destination.FileRemotePort == 0 ? " (--port)" : FromFile);
+			}
+			return {};
+		}
+
 		void CheckComponent(std::string_view Name, double Peak, double Limit, bool bAllowClipping)
 		{
 			if (Peak == 0.0)
@@ -103,6 +121,11 @@ namespace Velomar
 	{
 		const FUDPSenderDestination Destination =
 			UUDPSender::ResolveDestination(StandIn::FromUtf8(Sender.IPConfig), StandIn::FromUtf8(Sender.RemoteIP), Sender.RemotePort);
+		// Without a socket subsystem there is no address to check: the start says so.
+		if (const std::string Invalid = Destination.Address ? InvalidDestination(Destination, Sender.IPConfig) : std::string(); !Invalid.empty())
+		{
+			throw FUserError(Invalid);
+		}
 		if (const std::string Refusal = Sender.bAllowBroadcast ? std::string() : DestinationRefusal(Destination, Sender.IPConfig, "--ip "); !Refusal.empty())
 		{
 			throw FUserError(Refusal);

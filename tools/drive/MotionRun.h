@@ -68,7 +68,8 @@ namespace Velomar
 	std::string DestinationRefusal(const FUDPSenderDestination& Destination, const std::string& IPConfig, std::string_view PinName);
 
 	// Starts the sender towards Sender and sets its limits; says what to check when it will not
-	// start. Throws FUserError, with nothing sent, for a destination DestinationRefusal refuses.
+	// start. Throws FUserError, with nothing sent, for an address or a port the plug-in would
+	// refuse, and for a destination DestinationRefusal refuses.
 	bool StartSender(const FSenderOptions& Sender, std::ostream& Err);
 
 	// A wait for a guard's park, no longer than the longest park its limits allow, counted as
