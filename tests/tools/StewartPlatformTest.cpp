@@ -54,6 +54,37 @@ TEST(StewartPlatform, PosesJustInsideAndJustOutsideEachAxisReachAreClassed)
 	}
 }
 
+// Each radius from the file sets its own circle. Base joints on a circle of 700 mm, platform
+// joints of 400 mm at the same six angles: each platform joint sits 700 - 400 = 300 mm inward
+// of its base joint, whatever the angle, so every leg is sqrt(300^2 + height^2) long:
+//   neutral, 400 mm high:            sqrt(90000 + 160000) = sqrt(250000) = 500 mm
+//   move.Z +55, 455 mm high:         sqrt(90000 + 207025) = sqrt(297025) = 545 mm
+//   move.Z -175, 225 mm high:        sqrt(90000 + 50625)  = sqrt(140625) = 375 mm
+// Equal radii of either size would give other lengths: 400, 455 and 225 mm.
+TEST(StewartPlatform, GeometryFilesSetBaseAndPlatformRadiiApart)
+{
+	const TestSupport::FScopedProjectDir Folder;
+	const std::string Path = (Folder.Root() / "rig.json").string();
+	std::ofstream(Path) << R"({"base_radius_mm": 700, "platform_radius_mm": 400,
+		"base_angles_deg": [0, 60, 120, 180, 240, 300], "platform_angles_deg": [0, 60, 120, 180, 240, 300],
+		"neutral_height_mm": 400, "stroke_mm": 300})";
+	const FVelomarRigModel Rig{LoadRigGeometry(Path)};
+	const struct
+	{
+		double Heave;
+		double Leg;
+	} Cases[] = {{0.0, 500.0}, {55.0, 545.0}, {-175.0, 375.0}};
+	for (const auto& Case : Cases)
+	{
+		const FLegState Legs = LegsFor(Rig, Along(2, Case.Heave));
+		for (std::size_t Leg = 0; Leg < Legs.Lengths.size(); ++Leg)
+		{
+			EXPECT_NEAR(Legs.Lengths[Leg], Case.Leg, 1e-9) << "move.Z " << Case.Heave << ", leg " << Leg + 1;
+		}
+		EXPECT_TRUE(Legs.bReachable) << "move.Z " << Case.Heave;
+	}
+}
+
 TEST(StewartPlatform, GeometryFilesAreCheckedWhole)
 {
 	const TestSupport::FScopedProjectDir Folder;
