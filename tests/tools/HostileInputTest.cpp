@@ -307,6 +307,11 @@ TEST(HostileInput, EveryRowExitsTruthfullyAndLeavesTheRigAtNeutral)
 		{"a --port beyond UDP's", {"wave", "--ip", "127.0.0.1", "--port", "70000", "--limits", "100,80,50,10,12,20", "--axis", "move.Z", "--amplitude", "1",
 									  "--frequency", "1", "--seconds", "1"},
 			"", 0, 2, "RemotePort 70000 (--port) is not a UDP port: give one from 1 to 65535", EReached::Nothing},
+		{"a mistyped command", {"wav", "--ip", "127.0.0.1", "--port", "PORT"}, "", 0, 2,
+			"'wav' is not a command: did you mean wave?\nvelomar-drive: the commands are run, wave, profile, cue, list, demo", EReached::Nothing},
+		{"a mistyped option", {"wave", "--ip", "127.0.0.1", "--port", "PORT", "--limit", "100,80,50,10,12,20", "--axis", "move.Z", "--amplitude", "1",
+								  "--frequency", "1", "--seconds", "1"},
+			"", 0, 2, "'--limit' is not an option of wave: did you mean --limits?", EReached::Nothing},
 		{"a folder as the script", {"run", "/"}, "", 0, 2, "the script / is a folder", EReached::Nothing},
 		{"a byte-order mark", {"run", "SCRIPT"}, "\xEF\xBB\xBFSetStopData maybe\n", 0, 2, "line 1: pin isStop", EReached::Nothing},
 		{"results on a full disk", Run, Open + "SetSendData 0,0,40 5,0,0\n", 0, 1, "writing the output failed", EReached::GuardedMotion, false,
@@ -316,6 +321,8 @@ TEST(HostileInput, EveryRowExitsTruthfullyAndLeavesTheRigAtNeutral)
 		{"the reader of the output goes away", {"run", "SCRIPT"}, Deflect + "ZarnUDPSender_SendStr x\nSleep 1e4\n", 0, 130, "stopped by a signal",
 			EReached::EasedMotion, false, true},
 		{"wave --rate nan", WaveWith({"--amplitude", "10", "--frequency", "1", "--seconds", "1", "--rate", "nan"}), "", 0, 2, "--rate", EReached::Nothing},
+		{"wave --rate 2000", WaveWith({"--amplitude", "10", "--frequency", "1", "--seconds", "1", "--rate", "2000"}), "", 0, 2,
+			"--rate: commands per second are 1 to 1000, not 2000", EReached::Nothing},
 		{"wave --seconds nan", WaveWith({"--amplitude", "10", "--frequency", "1", "--seconds", "nan"}), "", 0, 2, "--seconds", EReached::Nothing},
 		{"wave --frequency nan", WaveWith({"--amplitude", "10", "--frequency", "nan", "--seconds", "1"}), "", 0, 2, "--frequency", EReached::Nothing},
 		{"wave --amplitude inf", WaveWith({"--amplitude", "inf", "--frequency", "1", "--seconds", "1"}), "", 0, 2, "--amplitude", EReached::Nothing},
@@ -428,7 +435,16 @@ TEST(HostileInput, MonitorOptionsAndAFullDisk)
 			"the geometry / is a folder"},
 		{"a misspelled geometry key", {"--listen", "127.0.0.1:0", "--limits", "100,80,50,10,12,20", "--geometry", "GEOMETRY", "--seconds", "0.2"}, 2,
 			"unknown key 'stroke'"},
-		{"a record on a full disk", {"--listen", "127.0.0.1:0", "--record", "/dev/full", "--seconds", "0.2", "--plain"}, 2, "has room"},
+		// Output that cannot be written is work that failed, as the driver's plot is.
+		{"a record on a full disk", {"--listen", "127.0.0.1:0", "--record", "/dev/full", "--seconds", "0.2", "--plain"}, 1, "has room"},
+		{"a record into a folder that is not there", {"--listen", "127.0.0.1:0", "--record", "/nonexistent/r.csv", "--seconds", "0.2", "--plain"}, 1,
+			"cannot write the record file /nonexistent/r.csv: check the folder exists"},
+		{"a mistyped option", {"--listen", "127.0.0.1:0", "--limit", "100,80,50,10,12,20", "--seconds", "0.2"}, 2,
+			"velomar-monitor: '--limit' is not an option: did you mean --limits?"},
+		{"a host name for --http", {"--listen", "127.0.0.1:0", "--http", "localhost:47081", "--seconds", "0.2"}, 2,
+			"--http takes [ADDR:]PORT, a dotted IPv4 address and a port from 0 to 65535, not 'localhost:47081' (for example 127.0.0.1:8080"},
+		{"a host name for --listen", {"--listen", "localhost:0", "--seconds", "0.2"}, 2, "--listen: 'localhost:0' is not ADDR:PORT"},
+		{"--allow-host without --http", {"--listen", "127.0.0.1:0", "--allow-host", "rig.local", "--seconds", "0.2"}, 2, "--allow-host requires --http"},
 	};
 	const TestSupport::FScopedProjectDir Folder;
 	const std::string GeometryPath = (Folder.Root() / "rig.json").string();

@@ -108,18 +108,10 @@ namespace Velomar
 		void AddGuardOptions(CLI::App& Command, FGuardOptions& Options)
 		{
 			const auto Add = [&Command](const char* Name, double& Value, const char* What, double Lowest, double Highest, const char* Unit) {
-				const std::string Bounds = fmt::format("{:g} to {:g} {}", Lowest, Highest, Unit);
-				Command.add_option(Name, Value, fmt::format("{}, {}", What, Bounds))
+				Command.add_option(Name, Value, fmt::format("{}, {:g} to {:g} {}", What, Lowest, Highest, Unit))
 					->capture_default_str()
 					->check(FiniteNumber())
-					->check(CLI::Validator(
-						[=](const std::string& Text) {
-							const std::optional<double> Number = ParseNumber(Text);
-							return Number && *Number >= Lowest && *Number <= Highest
-								? std::string()
-								: fmt::format("the guard takes {}, not {}: beyond that it would not guard the rig", Bounds, Printable(Text));
-						},
-						"BOUNDED"));
+					->check(Between(Lowest, Highest, "the guard takes", Unit, "beyond that it would not guard the rig"));
 			};
 			Add("--guard-speed", Options.Speed, "the motion guard's fastest movement of each move axis", 1.0, 1000.0, "mm/s");
 			Add("--guard-acceleration", Options.Acceleration, "the guard's largest change of a move axis's speed", 10.0, 20000.0, "mm/s^2");
@@ -127,14 +119,16 @@ namespace Velomar
 			Add("--guard-angular-acceleration", Options.AngularAcceleration, "the guard's largest change of a rotate axis's speed", 2.0, 4000.0, "deg/s^2");
 		}
 
-		void AddSenderOptions(CLI::App& Command, FMotionCommandOptions& Options)
+		// Returns --allow-clipping, which a command whose guard keeps within the limits hides.
+		CLI::Option* AddSenderOptions(CLI::App& Command, FMotionCommandOptions& Options)
 		{
 			Command.add_option("--ip", Options.Ip, "the controller's IPv4 address (RemoteIP)")->capture_default_str();
 			Command.add_option("--port", Options.Port, "the controller's UDP port (RemotePort)")->capture_default_str();
 			Command.add_option("--ipconfig", Options.IPConfig, "the IP configuration file under the project's Content folder (IPConfig)");
 			Command.add_option("--limits", Options.Limits, "PX,PY,PZ,RX,RY,RZ: position limits (mm) and rotation limits (deg)")->required();
-			Command.add_option("--rate", Options.RateHz, "commands per second, 1 to 1000")->capture_default_str()->check(FiniteNumber())->check(CLI::Range(1.0, 1000.0));
-			Command.add_flag("--allow-clipping", Options.bAllowClipping, "hold motion beyond a limit at the limit instead of refusing it");
+			Command.add_option("--rate", Options.RateHz, "commands per second, 1 to 1000")->capture_default_str()->check(FiniteNumber())->check(Between(1.0, 1000.0, "commands per second are"));
+			CLI::Option* const Clipping =
+				Command.add_flag("--allow-clipping", Options.bAllowClipping, "hold motion beyond a limit at the limit instead of refusing it");
 			Command.add_flag("--realtime", Options.bRealTime, "pace under SCHED_FIFO with a 1 microsecond timer slack, where permitted");
 			Command.add_flag("--allow-broadcast", Options.bAllowBroadcast, "send to a broadcast or multicast address, or 0.0.0.0, from --ip or --ipconfig, which moves every controller that hears it");
 			AddGuardOptions(Command, Options.Guard);
@@ -142,7 +136,8 @@ namespace Velomar
 			Command.add_option("--workspace-margin", Options.WorkspaceMargin, "with --geometry: travel each leg keeps to spare, mm")
 				->capture_default_str()
 				->check(FiniteNumber())
-				->check(CLI::Range(0.0, 1000.0));
+				->check(Between(0.0, 1000.0, "the margin is", "mm"));
+			return Clipping;
 		}
 
 		FSenderOptions ToSenderOptions(const FMotionCommandOptions& Options)
@@ -169,9 +164,9 @@ namespace Velomar
 		App.require_subcommand(1);
 		// --project may stand before or after the subcommand.
 		App.fallthrough();
+		const std::string ProjectHelp = "the project directory whose Content folder holds the IP configuration file (default: here)";
 		App.add_option_function<std::string>(
-			"--project", [](const std::string& Project) { StandIn::SetProjectDir(StandIn::FromUtf8(Project)); },
-			"the project directory whose Content folder holds the IP configuration file (default: here)");
+			"--project", [](const std::string& Project) { StandIn::SetProjectDir(StandIn::FromUtf8(Project)); }, ProjectHelp);
 		// Each subcommand's callback does its work once the whole line is parsed and checked.
 		int Result = ExitCode::Done;
 
@@ -219,8 +214,8 @@ namespace Velomar
 		Wave->add_option("--axis", WaveShape.Axis, "move.X|move.Y|move.Z|rotate.X|rotate.Y|rotate.Z")->required()->check(
 			[](const std::string& Axis) { return IsWaveAxis(Axis) ? std::string() : "the axis is one of move.X .. rotate.Z"; });
 		Wave->add_option("--amplitude", WaveShape.Amplitude, "peak value, mm or deg")->required()->check(FiniteNumber());
-		Wave->add_option("--frequency", WaveShape.FrequencyHz, "Hz, 0 to 100")->required()->check(FiniteNumber())->check(CLI::Range(0.0, 100.0));
-		Wave->add_option("--seconds", WaveSeconds, "how long, up to a day")->required()->check(FiniteNumber())->check(CLI::Range(0.001, LongestSeconds));
+		Wave->add_option("--frequency", WaveShape.FrequencyHz, "Hz, 0 to 100")->required()->check(FiniteNumber())->check(Between(0.0, 100.0, "the frequency is", "Hz"));
+		Wave->add_option("--seconds", WaveSeconds, "how long, up to a day")->required()->check(FiniteNumber())->check(Between(0.001, LongestSeconds, "a wave lasts", "s"));
 		Wave->callback([&] {
 			Drive(WaveOptions, FMotionRun{[&](double T) { return WaveShape.Sample(T); }, WaveSeconds, WaveOptions.RateHz, WaveShape.Peak(),
 								   WaveOptions.bAllowClipping});
@@ -266,7 +261,8 @@ namespace Velomar
 		FMotionCommandOptions CueSender;
 		FCueOptions Cueing;
 		std::string RecordingPath;
-		AddSenderOptions(*CueCommand, CueSender);
+		// Kept for the command lines that pass it, out of the help: the guard holds the cue within the limits.
+		AddSenderOptions(*CueCommand, CueSender)->group("");
 		CueCommand->add_option("FILE", RecordingPath, std::string("the recording ('-' reads standard input): ") + RecordingColumns)->required();
 		CueCommand->add_option("--preset", Cueing.Preset, "gentle, moderate or aggressive")->capture_default_str()->check(
 			[](const std::string& Name) { return IsCueingPreset(Name) ? std::string() : "the preset is gentle, moderate or aggressive"; });
@@ -298,6 +294,11 @@ namespace Velomar
 		App.add_subcommand("list", "every node by palette category, with pins and defaults")->callback([&] { PrintPalette(Out); });
 		App.add_subcommand("demo", "drive a trial receiver on 127.0.0.1 axis by axis and check what arrives")->callback([&] { Result = RunDemo(Out, Err, Stop); });
 
+		for (CLI::App* const Command : App.get_subcommands({}))
+		{
+			Command->footer("--project DIR (before or after the command): " + ProjectHelp);
+		}
+
 		try
 		{
 			App.parse(Argc, Argv);
@@ -311,6 +312,7 @@ namespace Velomar
 		}
 		catch (const CLI::ParseError& Error)
 		{
+			Err << (Error.get_exit_code() == 0 ? std::string() : NearestNames(App, "velomar-drive"));
 			return App.exit(Error, Out, Err) == 0 ? ExitCode::Done : ExitCode::BadInput;
 		}
 		catch (const FUserError& Error)

@@ -24,7 +24,15 @@ namespace Velomar
 		// "PORT" alone is on loopback; another address only when it is named.
 		FEndpoint ParseHttpEndpoint(const std::string& Text)
 		{
-			return ParseEndpoint(Text.find(':') == std::string::npos ? "127.0.0.1:" + Text : Text);
+			try
+			{
+				return ParseEndpoint(Text.find(':') == std::string::npos ? "127.0.0.1:" + Text : Text);
+			}
+			catch (const FUserError&)
+			{
+				throw FUserError("--http takes [ADDR:]PORT, a dotted IPv4 address and a port from 0 to 65535, not '" + Printable(Text) + "' (for example "
+					+ std::string(DefaultHttp) + ", or 8080 alone for 127.0.0.1:8080)");
+			}
 		}
 
 		// The browser view, when asked for: the rig it draws and the server.
@@ -189,7 +197,7 @@ namespace Velomar
 		{
 			Err << "velomar-monitor: cannot write the record file " << Printable(Options.RecordPath)
 				<< ": check the folder exists, is writable and has room\n";
-			return ExitCode::BadInput;
+			return ExitCode::WorkFailed;
 		}
 		bool bRecordFailed = false;
 
@@ -276,23 +284,31 @@ namespace Velomar
 		CLI::Option* const Plain = App.add_flag("--plain", Options.bPlain, "one line per datagram instead of the live view");
 		App.add_flag("--json", Options.bJson, "one JSON object per datagram")->excludes(Plain);
 		std::string Http;
-		App.add_option("--http", Http, "[ADDR:]PORT: show the rig moving in a browser (PORT alone: on 127.0.0.1)")
-			->expected(0, 1)
-			->default_str(std::string(DefaultHttp));
+		CLI::Option* const HttpOption = App.add_option("--http", Http, "[ADDR:]PORT: show the rig moving in a browser (PORT alone: on 127.0.0.1)")
+											->expected(0, 1)
+											->default_str(std::string(DefaultHttp));
 		std::string MaxSpeed;
 		std::string MaxAcceleration;
 		App.add_option("--max-speed", MaxSpeed, "MOVE,ROTATE: flag motion faster than MOVE mm/s or ROTATE deg/s on any axis (the guard's units)")
 			->needs(LimitsOption);
 		App.add_option("--max-acceleration", MaxAcceleration, "MOVE,ROTATE: flag speed changing faster than MOVE mm/s^2 or ROTATE deg/s^2")
 			->needs(LimitsOption);
-		App.add_option("--allow-host", Options.AllowedHosts, "a host name the browser view also answers to (it answers to addresses and localhost)");
+		App.add_option("--allow-host", Options.AllowedHosts, "a host name the browser view also answers to (it answers to addresses and localhost)")
+			->needs(HttpOption);
 		App.add_option("--record", Options.RecordPath, "also write every datagram to this CSV file");
 		App.add_option("--count", Options.Count, "stop after this many datagrams of any kind (1 or more)")->check(MoreThanZero());
 		App.add_option("--seconds", Options.Seconds, "stop after this many seconds (more than 0)")->check(FiniteNumber())->check(MoreThanZero());
 		try
 		{
 			App.parse(Argc, Argv);
-			Options.Listen = ParseEndpoint(Listen);
+			try
+			{
+				Options.Listen = ParseEndpoint(Listen);
+			}
+			catch (const FUserError& Error)
+			{
+				throw FUserError(std::string("--listen: ") + Error.what());
+			}
 			if (!Limits.empty())
 			{
 				Options.Limits = ParseLimits(Limits);
@@ -332,6 +348,7 @@ namespace Velomar
 		}
 		catch (const CLI::ParseError& Error)
 		{
+			Err << (Error.get_exit_code() == 0 ? std::string() : NearestNames(App, "velomar-monitor"));
 			const int Code = App.exit(Error, Out, Err);
 			return Code == 0 ? ExitCode::Done : ExitCode::BadInput;
 		}
