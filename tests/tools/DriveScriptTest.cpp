@@ -33,7 +33,7 @@ namespace
 		std::string Err;
 	};
 
-	FDriveRun Drive(const std::vector<std::string>& Args, const std::string& Input = {}, const std::atomic<bool>* StopFlag = nullptr)
+	FDriveRun Drive(const std::vector<std::string>& Args, const std::string& Input = {}, const std::atomic<bool>* StopFlag = nullptr, bool bErrIsTerminal = false)
 	{
 		std::vector<const char*> Argv{"velomar-drive"};
 		for (const std::string& Arg : Args)
@@ -44,7 +44,7 @@ namespace
 		std::ostringstream Out;
 		std::ostringstream Err;
 		const std::atomic<bool> NeverStop{false};
-		const int ExitCode = DriveMain(static_cast<int>(Argv.size()), Argv.data(), In, Out, Err, StopFlag ? *StopFlag : NeverStop, false);
+		const int ExitCode = DriveMain(static_cast<int>(Argv.size()), Argv.data(), In, Out, Err, StopFlag ? *StopFlag : NeverStop, bErrIsTerminal);
 		UUDPSender::CloseUDPSender();
 		return {ExitCode, Out.str(), Err.str()};
 	}
@@ -290,26 +290,35 @@ TEST(DriveSafety, AScriptEditedWhileItRunsRunsAsChecked)
 	EXPECT_EQ(Run.Out, "StartUDPSender: true\nZarnUDPSender_SendStr: true\nZarnUDPSender_SendStr: true\n");
 }
 
+// On a terminal the plug-in's messages are coloured by what they say (it shows them all in
+// red): the start and a send green, a failure red, the address it read and the log plain.
 TEST(DriveScript, OutputContract)
 {
-	TestSupport::FLoopbackReceiver Receiver;
-	const std::string Script = "StartUDPSender Rig \"\" 127.0.0.1 " + std::to_string(Receiver.Port()) + "\n"
-		+ "SetPositionLimit 100,100,50\nSetRotationLimit 10,10,20\nSetSendData -25,12.5,60 3,-4.5,0.01\n"
-		+ "ZarnUDPSender_SendStr hello\nSetSendData 0,0,0\nZarnUDPSender_SendStr \"\"\nZarnUDPSender_SendStr unreached\n";
-	const FDriveRun Run = Drive({"run", "-"}, Script);
-	EXPECT_EQ(Run.ExitCode, 1) << "a call that fails is work that did not happen";
-	EXPECT_EQ(Run.Out, "StartUDPSender: true\nZarnUDPSender_SendStr: true\nZarnUDPSender_SendStr: false\n");
-	const std::string ZeroBytes = "Socket is valid but the receiver received 0 bytes, make sure it is listening properly!";
-	EXPECT_EQ(Run.Err, "RemoteAddress From Game.ini: [MyUDP] RemoteIP=, RemotePort= 0.000000\n"
-					   "UDP Sender Initialized Successfully!!!\n"
-					   "UDP Send Succcess! INFO Sent =  hello\n"
-					   "LogTemp: Error: " + ZeroBytes + "\n" + ZeroBytes + "\n"
-					   "velomar-drive: line 7: ZarnUDPSender_SendStr failed (see the message above); the run stops here\n");
-	EXPECT_EQ(Receiver.Receive(), TestSupport::BytesOf("x00128y-0256z01024u-0460v00307w00000"));
-	EXPECT_EQ(Receiver.Receive(), TestSupport::BytesOf("hello"));
-	EXPECT_EQ(Receiver.Receive(), TestSupport::BytesOf(Neutral));
-	EXPECT_EQ(Receiver.Receive(), TestSupport::BytesOf(Neutral)) << "the sender left open is closed with a final neutral command";
-	EXPECT_FALSE(Receiver.Receive(std::chrono::milliseconds(50)));
+	for (const bool bTerminal : {false, true})
+	{
+		TestSupport::FLoopbackReceiver Receiver;
+		const std::string Script = "StartUDPSender Rig \"\" 127.0.0.1 " + std::to_string(Receiver.Port()) + "\n"
+			+ "SetPositionLimit 100,100,50\nSetRotationLimit 10,10,20\nSetSendData -25,12.5,60 3,-4.5,0.01\n"
+			+ "ZarnUDPSender_SendStr hello\nSetSendData 0,0,0\nZarnUDPSender_SendStr \"\"\nZarnUDPSender_SendStr unreached\n";
+		const FDriveRun Run = Drive({"run", "-"}, Script, nullptr, bTerminal);
+		EXPECT_EQ(Run.ExitCode, 1) << "a call that fails is work that did not happen";
+		EXPECT_EQ(Run.Out, "StartUDPSender: true\nZarnUDPSender_SendStr: true\nZarnUDPSender_SendStr: false\n");
+		const auto Shown = [bTerminal](const std::string& Colour, const std::string& Text) {
+			return (bTerminal ? Colour + Text + "\x1b[0m" : Text) + "\n";
+		};
+		const std::string Green = "\x1b[32m";
+		const std::string Red = "\x1b[31m";
+		const std::string ZeroBytes = "Socket is valid but the receiver received 0 bytes, make sure it is listening properly!";
+		EXPECT_EQ(Run.Err, "RemoteAddress From Game.ini: [MyUDP] RemoteIP=, RemotePort= 0.000000\n" + Shown(Green, "UDP Sender Initialized Successfully!!!")
+							   + Shown(Green, "UDP Send Succcess! INFO Sent =  hello") + "LogTemp: Error: " + ZeroBytes + "\n" + Shown(Red, ZeroBytes)
+							   + "velomar-drive: line 7: ZarnUDPSender_SendStr failed (see the message above); the run stops here\n")
+			<< (bTerminal ? "on a terminal" : "to a file");
+		EXPECT_EQ(Receiver.Receive(), TestSupport::BytesOf("x00128y-0256z01024u-0460v00307w00000"));
+		EXPECT_EQ(Receiver.Receive(), TestSupport::BytesOf("hello"));
+		EXPECT_EQ(Receiver.Receive(), TestSupport::BytesOf(Neutral));
+		EXPECT_EQ(Receiver.Receive(), TestSupport::BytesOf(Neutral)) << "the sender left open is closed with a final neutral command";
+		EXPECT_FALSE(Receiver.Receive(std::chrono::milliseconds(50)));
+	}
 }
 
 TEST(DriveScript, ScriptFileAndProjectDirectory)

@@ -7,6 +7,21 @@
 
 namespace Velomar
 {
+	namespace
+	{
+		// The plug-in shows every message in red; a terminal is told by what each says: the
+		// start and the sends that succeeded green, the address it read plain, the rest red.
+		std::string_view ColourOf(std::string_view Text)
+		{
+			if (Text.starts_with("RemoteAddress From "))
+			{
+				return {};
+			}
+			const bool bSucceeded = Text.find("Successfully") != std::string_view::npos || Text.find("Succcess") != std::string_view::npos;
+			return bSucceeded ? "\x1b[32m" : "\x1b[31m";
+		}
+	}
+
 	FDriveSession::FDriveSession(std::ostream& InErr, bool bColour)
 		: Err(InErr)
 		, Engine([this, bColour](const FStandInScreenMessage& Message) { Write(Screen, StandIn::ToUtf8(Message.DebugMessage), bColour); })
@@ -30,7 +45,8 @@ namespace Velomar
 		}
 		FlushRepeats(Stream);
 		Stream.Last = Text;
-		Err << (bColour ? "\x1b[31m" : "") << Text << (bColour ? "\x1b[0m" : "") << "\n" << std::flush;
+		const std::string_view Colour = bColour ? ColourOf(Text) : std::string_view();
+		Err << Colour << Text << (Colour.empty() ? "" : "\x1b[0m") << "\n" << std::flush;
 	}
 
 	void FDriveSession::FlushRepeats(FStream& Stream)

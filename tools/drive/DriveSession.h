@@ -1,5 +1,6 @@
 // Where the plug-in's diagnostics go while velomar-drive runs: each on-screen message
-// as one line holding exactly its text (red on a terminal), each log line as
+// as one line holding exactly its text (on a terminal coloured by what it says: a success
+// green, a failure red), each log line as
 // "Category: Verbosity: Text", both on Err. A line that repeats the one before it on its
 // stream is counted, not printed again: a wave with nobody listening says so once.
 #pragma once
