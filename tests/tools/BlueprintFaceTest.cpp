@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 using namespace Velomar;
@@ -114,6 +115,26 @@ TEST(BlueprintFace, TheToolsTableIsWhatThePublicHeadersDeclare)
 			EXPECT_EQ(Face.Pins[Pin].Name, Function.Pins[Pin].Name) << PinContext;
 			EXPECT_EQ(Blueprint::PinTypeName(Face.Pins[Pin].Type), Function.Pins[Pin].Type) << PinContext;
 			EXPECT_EQ(Face.Pins[Pin].Default, Function.Pins[Pin].Default) << PinContext;
+		}
+	}
+}
+
+// Every category written in Chinese has its English gloss, and the README's table of them
+// holds each gloss as the listing prints it.
+TEST(BlueprintFace, EachChineseCategoryHasTheGlossTheReadmeShows)
+{
+	std::ifstream File(VELOMAR_README);
+	ASSERT_TRUE(File) << VELOMAR_README;
+	std::stringstream Text;
+	Text << File.rdbuf();
+	for (const Velomar::Blueprint::FFunctionFace& Function : Velomar::Blueprint::Functions())
+	{
+		const bool bChinese = std::any_of(Function.Category.begin(), Function.Category.end(), [](char C) { return static_cast<unsigned char>(C) >= 0x80; });
+		EXPECT_EQ(Function.CategoryGloss.empty(), !bChinese) << Function.Name;
+		if (bChinese)
+		{
+			EXPECT_NE(Text.str().find("| `" + std::string(Function.Name) + "` | " + std::string(Function.CategoryGloss) + " |"), std::string::npos)
+				<< Function.Name << ": the README's gloss differs from the listing's";
 		}
 	}
 }

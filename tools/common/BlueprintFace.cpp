@@ -13,20 +13,39 @@ namespace Velomar::Blueprint
 			{"StartUDPSender", UdpCategory,
 				{{"YourChosenSocketName", EPinType::String, ""}, {"IPConfig", EPinType::String, ""},
 					{"RemoteIP", EPinType::String, DefaultRemoteIP}, {"RemotePort", EPinType::Int32, DefaultRemotePortText}},
-				true},
-			{"CloseUDPSender", UdpCategory, {}, false},
-			{"ZarnUDPSender_SendStr", UdpCategory, {{"ToSend", EPinType::String, ""}}, true},
+				true, {}},
+			{"CloseUDPSender", UdpCategory, {}, false, {}},
+			{"ZarnUDPSender_SendStr", UdpCategory, {{"ToSend", EPinType::String, ""}}, true, {}},
 			{"SetPositionLimit", "设置位移距离最大值(毫米)，根据实际表现调整，给平台的位移量应该在这个值的正负范围内", {{"max", EPinType::Vector, ""}},
-				false},
+				false,
+				"set the largest travel (millimetres), adjusted to how the rig behaves: the travel given to the platform should lie within "
+				"plus or minus this value"},
 			{"SetRotationLimit", "设置旋转角度最大值(度)，根据实际表现调整，给平台的旋转度应该在这个值的正负范围内", {{"max", EPinType::Vector, ""}},
-				false},
+				false,
+				"set the largest rotation (degrees), adjusted to how the rig behaves: the rotation given to the platform should lie within "
+				"plus or minus this value"},
 			{"SetSendData",
 				"传动作数据。move.X正往后，负往前；move.Y正往左，负往右；move.Z正往上，负往下；rotate.X正左升右降，负左降右升；rotate.Y正前升后降，负前降后升；"
 				"rotation.Z正向右旋，负向左旋",
-				{{"move", EPinType::Vector, ""}, {"rotate", EPinType::Vector, ""}}, false},
-			{"SetStopData", "刹车灯是否亮", {{"isStop", EPinType::Bool, ""}}, false},
+				{{"move", EPinType::Vector, ""}, {"rotate", EPinType::Vector, ""}}, false,
+				"send the motion data. move.X positive backward, negative forward; move.Y positive left, negative right; move.Z positive "
+				"up, negative down; rotate.X positive left up and right down, negative left down and right up; rotate.Y positive front up "
+				"and rear down, negative front down and rear up; rotation.Z positive turns right, negative turns left"},
+			{"SetStopData", "刹车灯是否亮", {{"isStop", EPinType::Bool, ""}}, false, "whether the brake light is on"},
 		};
 		return Table;
+	}
+
+	std::string_view CategoryGloss(std::string_view Category)
+	{
+		for (const FFunctionFace& Function : Functions())
+		{
+			if (Function.Category == Category)
+			{
+				return Function.CategoryGloss;
+			}
+		}
+		return {};
 	}
 
 	std::string_view PinTypeName(EPinType Type)

@@ -30,7 +30,12 @@ namespace Velomar::Blueprint
 		std::string_view Category;
 		std::vector<FPinFace> Pins;
 		bool bHasResult;
+		// The category in English, for a category written in Chinese; empty for one in English.
+		std::string_view CategoryGloss;
 	};
+
+	// The English gloss of a function's category, or empty.
+	std::string_view CategoryGloss(std::string_view Category);
 
 	inline constexpr std::string_view DefaultRemoteIP = "192.168.1.101";
 	inline constexpr std::string_view DefaultRemotePortText = "11000";

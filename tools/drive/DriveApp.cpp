@@ -39,7 +39,8 @@ namespace Velomar
 			}
 			for (const auto& [Category, Functions] : ByCategory)
 			{
-				Out << Category << "\n";
+				const std::string_view Gloss = Blueprint::CategoryGloss(Category);
+				Out << Category << (Gloss.empty() ? "" : "  (in English: ") << Gloss << (Gloss.empty() ? "" : ")") << "\n";
 				for (const FBlueprintFunction* Function : Functions)
 				{
 					Out << "  " << Function->Name << "(";
