@@ -633,6 +633,12 @@ TEST(HostileInput, AnEndlessOrSilentPipeStopsOnASignal)
 			"0,0,0,10,0,0,0\n1,0,0,10,0,0,0\n2,0,0,10,0,0,0\n", SIGINT, EWhen::Waiting, "stopped by a signal while reading the profile; nothing was sent"},
 		{"a stop before the profile is read", {"profile", "-", "--ip", "127.0.0.1", "--port", "PORT", "--limits", "100,80,50,10,12,20"}, true, false, "",
 			SIGTERM, EWhen::AtStart, "stopped by a signal while reading the profile; nothing was sent"},
+		{"a geometry stopped while it loads", {"wave", "--ip", "127.0.0.1", "--port", "PORT", "--limits", "100,80,50,10,12,20", "--axis", "move.Z",
+												  "--amplitude", "1", "--frequency", "1", "--seconds", "1", "--geometry", "-"},
+			true, false, "{\"stroke_mm\": 300,", SIGINT, EWhen::Waiting, "stopped by a signal while reading the geometry; nothing was sent"},
+		{"a geometry by path stopped while it loads", {"wave", "--ip", "127.0.0.1", "--port", "PORT", "--limits", "100,80,50,10,12,20", "--axis",
+														  "move.Z", "--amplitude", "1", "--frequency", "1", "--seconds", "1", "--geometry", "FIFO"},
+			false, false, "", SIGTERM, EWhen::Waiting, "stopped by a signal while reading the geometry; nothing was sent"},
 	};
 	for (const auto& Case : Cases)
 	{

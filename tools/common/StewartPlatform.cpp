@@ -82,7 +82,13 @@ namespace Velomar
 
 	FVelomarRigGeometry LoadRigGeometry(const std::string& Path)
 	{
-		FInputFile File(Path, "the geometry");
+		const std::atomic<bool> NeverStopped{false};
+		return LoadRigGeometry(Path, NeverStopped);
+	}
+
+	FVelomarRigGeometry LoadRigGeometry(const std::string& Path, const std::atomic<bool>& Stop)
+	{
+		FInputFile File(Path, "the geometry", Stop);
 		const nlohmann::json Value = nlohmann::json::parse(File.Stream(), nullptr, false);
 		if (Value.is_discarded() || !Value.is_object())
 		{

@@ -7,6 +7,7 @@
 #include "VelomarRigModel.h"
 
 #include <array>
+#include <atomic>
 #include <string>
 
 namespace Velomar
@@ -40,4 +41,7 @@ namespace Velomar
 	// Reads a geometry file (JSON, every key optional, "-" for standard input); throws
 	// FUserError naming the key of an unknown key, a wrong type or a value that makes no rig.
 	FVelomarRigGeometry LoadRigGeometry(const std::string& Path);
+	// The same, read so that Stop turning true ends a wait for more at once (the file then
+	// reads as cut short).
+	FVelomarRigGeometry LoadRigGeometry(const std::string& Path, const std::atomic<bool>& Stop);
 }

@@ -141,7 +141,7 @@ namespace Velomar
 			return Clipping;
 		}
 
-		FSenderOptions ToSenderOptions(const FMotionCommandOptions& Options)
+		FSenderOptions ToSenderOptions(const FMotionCommandOptions& Options, const std::atomic<bool>& Stop)
 		{
 			const std::optional<FGameLimits> Limits = ParseLimits(Options.Limits);
 			if (!Limits)
@@ -152,7 +152,7 @@ namespace Velomar
 				Options.bAllowBroadcast};
 			if (!Options.GeometryPath.empty())
 			{
-				Sender.Workspace = LoadRigGeometry(Options.GeometryPath);
+				Sender.Workspace = LoadRigGeometry(Options.GeometryPath, Stop);
 			}
 			return Sender;
 		}
@@ -193,6 +193,33 @@ namespace Velomar
 			Result = RunScript(Script.Stream(), ScriptOptions(), Out, Err, Stop);
 		});
 
+		// A stop while a file loads sends nothing: what was read so far need not be all of it.
+		const auto UnlessStopped = [&](const char* What, const auto& Load) -> std::optional<decltype(Load())> {
+			try
+			{
+				auto Loaded = Load();
+				if (!Stop.load())
+				{
+					return Loaded;
+				}
+			}
+			catch (const FUserError&)
+			{
+				if (!Stop.load())
+				{
+					throw;
+				}
+			}
+			Err << "velomar-drive: stopped by a signal while reading " << What << "; nothing was sent\n";
+			Result = ExitCode::Interrupted;
+			return std::nullopt;
+		};
+		const auto LoadUnlessStopped = [&](const std::string& Path, const char* Columns, const char* What) {
+			return UnlessStopped(What, [&] { return FProfile::Load(Path, Stop, Columns, What); });
+		};
+		const auto SenderUnlessStopped = [&](const FMotionCommandOptions& Options) {
+			return UnlessStopped("the geometry", [&] { return ToSenderOptions(Options, Stop); });
+		};
 		const auto RealTimeIfAsked = [&Err](const FMotionCommandOptions& Options) {
 			if (const std::string Problem = Options.bRealTime ? EnterRealTime() : std::string(); !Problem.empty())
 			{
@@ -201,10 +228,14 @@ namespace Velomar
 		};
 		const auto Drive = [&](const FMotionCommandOptions& Options, const FMotionRun& Motion) {
 			const FDriveSession Session(Err, bErrIsTerminal);
-			const FSenderOptions Sender = ToSenderOptions(Options);
-			CheckAgainstLimits(Motion, Sender.Limits);
+			const std::optional<FSenderOptions> Sender = SenderUnlessStopped(Options);
+			if (!Sender)
+			{
+				return;
+			}
+			CheckAgainstLimits(Motion, Sender->Limits);
 			RealTimeIfAsked(Options);
-			Result = RunMotion(Sender, Motion, Out, Err, Stop);
+			Result = RunMotion(*Sender, Motion, Out, Err, Stop);
 		};
 
 		CLI::App* const Wave = App.add_subcommand("wave", "move one axis in a sine wave");
@@ -227,27 +258,6 @@ namespace Velomar
 		std::string ProfilePath;
 		AddSenderOptions(*Profile, ProfileOptions);
 		Profile->add_option("FILE", ProfilePath, "the profile ('-' reads standard input)")->required();
-		// A stop while a file loads sends nothing: what was read so far need not be all of it.
-		const auto LoadUnlessStopped = [&](const std::string& Path, const char* Columns, const char* What) -> std::optional<FProfile> {
-			try
-			{
-				FProfile Loaded = FProfile::Load(Path, Stop, Columns, What);
-				if (!Stop.load())
-				{
-					return Loaded;
-				}
-			}
-			catch (const FUserError&)
-			{
-				if (!Stop.load())
-				{
-					throw;
-				}
-			}
-			Err << "velomar-drive: stopped by a signal while reading " << What << "; nothing was sent\n";
-			Result = ExitCode::Interrupted;
-			return std::nullopt;
-		};
 		Profile->callback([&] {
 			const std::optional<FProfile> Loaded = LoadUnlessStopped(ProfilePath, ProfileColumns, "the profile");
 			if (!Loaded)
@@ -277,8 +287,8 @@ namespace Velomar
 			});
 		CueCommand->callback([&] {
 			const FDriveSession Session(Err, bErrIsTerminal);
-			const FSenderOptions Sender = ToSenderOptions(CueSender);
-			const std::optional<FProfile> Recording = LoadUnlessStopped(RecordingPath, RecordingColumns, "the recording");
+			const std::optional<FSenderOptions> Sender = SenderUnlessStopped(CueSender);
+			const std::optional<FProfile> Recording = Sender ? LoadUnlessStopped(RecordingPath, RecordingColumns, "the recording") : std::nullopt;
 			if (!Recording)
 			{
 				return;
@@ -289,7 +299,7 @@ namespace Velomar
 			{
 				RealTimeIfAsked(CueSender);
 			}
-			Result = RunCue(*Recording, Sender, CueSender.RateHz, Cueing, Out, Err, Stop);
+			Result = RunCue(*Recording, *Sender, CueSender.RateHz, Cueing, Out, Err, Stop);
 		});
 
 		App.add_subcommand("list", "every node by palette category, with pins and defaults")->callback([&] { PrintPalette(Out); });
