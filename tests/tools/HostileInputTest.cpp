@@ -417,6 +417,35 @@ TEST(HostileInput, EveryRowExitsTruthfullyAndLeavesTheRigAtNeutral)
 	}
 }
 
+// Stopped once its first rows are checked, the demo gives no verdict and leaves its receiver
+// at neutral, for SIGINT as for SIGTERM.
+TEST(HostileInput, AStopMidDemoGivesNoVerdictAndLeavesItsReceiverAtNeutral)
+{
+	for (const int Signal : {SIGINT, SIGTERM})
+	{
+		const TestSupport::FScopedProjectDir Folder;
+		const std::string OutPath = (Folder.Root() / "demo.out").string();
+		std::ofstream(OutPath).close();
+		const auto Shown = [&OutPath] {
+			std::ifstream File(OutPath);
+			return std::string(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
+		};
+		const auto FirstRowChecked = [&](pid_t) {
+			const auto GiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+			while (Shown().find(" ok\n") == std::string::npos && std::chrono::steady_clock::now() < GiveUp)
+			{
+				std::this_thread::sleep_for(std::chrono::milliseconds(10));
+			}
+		};
+		const FProcessRun Run = RunProgram(VELOMAR_DRIVE_BINARY, {"demo"}, "", false, Signal, FirstRowChecked, OutPath.c_str());
+		const std::string Context = std::string("signal ") + ::strsignal(Signal);
+		EXPECT_EQ(Run.ExitCode, 130) << Context << "\n" << Run.Err;
+		EXPECT_NE(Shown().find(" ok\n"), std::string::npos) << Context << ": the signal came after the first checked row";
+		EXPECT_NE(Run.Err.find("stopped by a signal: no verdict; the demo receiver was left at neutral"), std::string::npos) << Context << ": " << Run.Err;
+		EXPECT_EQ(Shown().find("VERDICT"), std::string::npos) << Context;
+	}
+}
+
 TEST(HostileInput, MonitorOptionsAndAFullDisk)
 {
 	const struct

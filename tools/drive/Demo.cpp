@@ -114,8 +114,10 @@ namespace Velomar
 					{
 						Received = "malformed: " + Decoded.Reason;
 					}
+					// Each row as it is checked, also to a pipe or a file that is being watched.
 					Out << "  " << Pad(std::string(GameInputs[Input].Name), 9) << Pad(Format(Value) + " " + std::string(GameInputs[Input].Unit), 14) << Pad(Received, 36)
-						<< (bMatched ? "ok" : "MISMATCH") << "\n";
+						<< (bMatched ? "ok" : "MISMATCH") << "\n"
+						<< std::flush;
 				}
 			}
 
