@@ -348,6 +348,17 @@ TEST(DriveList, MatchesTheGoldenFile)
 	TestSupport::ExpectMatchesGolden("drive-list.txt", Drive({"list"}).Out);
 }
 
+// The demo's brake rows quote the very bytes that arrived, as the README shows them.
+TEST(DriveDemo, TheBrakeRowsQuoteWhatArrived)
+{
+	const FDriveRun Run = Drive({"demo"});
+	EXPECT_EQ(Run.ExitCode, 0) << Run.Err;
+	EXPECT_NE(Run.Out.find("\n  isStop   true          \"stop\"                              ok\n"
+						   "  isStop   false         \"run\"                               ok\n"),
+		std::string::npos)
+		<< Run.Out;
+}
+
 TEST(DriveWave, SendsPacedCommandsAndEndsAtNeutral)
 {
 	TestSupport::FLoopbackReceiver Receiver;

@@ -17,6 +17,7 @@
 #include <numbers>
 #include <chrono>
 #include <string>
+#include <string_view>
 
 namespace Velomar
 {
@@ -128,9 +129,10 @@ namespace Velomar
 				const EDatagramKind Expected = bIsStop ? EDatagramKind::Stop : EDatagramKind::Run;
 				const bool bMatched = Datagram && DecodeDatagram(Datagram->Payload).Kind == Expected;
 				Tally.Count(Datagram.has_value(), bMatched);
-				Out << "  " << Pad("isStop", 9) << Pad(bIsStop ? "true" : "false", 14)
-					<< Pad(Datagram ? "\"" + std::string(Datagram->Payload.begin(), Datagram->Payload.end()) + "\"" : "nothing arrived", 36)
-					<< (bMatched ? "ok" : "MISMATCH") << "\n";
+				const std::string Received = Datagram
+					? fmt::format("\"{}\"", std::string_view(reinterpret_cast<const char*>(Datagram->Payload.data()), Datagram->Payload.size()))
+					: "nothing arrived";
+				Out << "  " << Pad("isStop", 9) << Pad(bIsStop ? "true" : "false", 14) << Pad(Received, 36) << (bMatched ? "ok" : "MISMATCH") << "\n";
 			}
 
 			FTally Tally;
