@@ -193,8 +193,10 @@ TEST(DriveScript, BadLinesStopTheRunBeforeThemAndNameTheLine)
 
 // Every way towards a destination that is not one rig's is refused as the plug-in would work it
 // out (the port suffix, the IP configuration file and the pins together), and so is a dry run
-// over its own recording, or a guard too wide to guard: exit 2, a message that says what to do,
-// and nothing at the receiver. (127.255.255.255 is loopback's broadcast address on every machine.)
+// over its own recording, a guard too wide to guard, or a profile or recording that would be
+// read otherwise than meant (a decimal comma, a brake neither on nor off): exit 2, a message
+// that says what to do, and nothing at the receiver. (127.255.255.255 is loopback's broadcast
+// address on every machine.)
 TEST(DriveSafety, EveryRefusalComesBeforeAnythingIsSentOrWritten)
 {
 	const TestSupport::FScopedProjectDir Folder;
@@ -215,6 +217,16 @@ TEST(DriveSafety, EveryRefusalComesBeforeAnythingIsSentOrWritten)
 		std::vector<std::string> Args = {"cue", RecordingPath, "--limits", "100,80,50,10,12,20"};
 		Args.insert(Args.end(), Output.begin(), Output.end());
 		return Args;
+	};
+	// 0,5 where 0.5 was meant, and brakes of 0.5 and -1.
+	const std::string CommaPath = (Folder.Root() / "comma.csv").string();
+	std::ofstream(CommaPath) << "time,mx,my,mz,rx,ry,rz\n0,0,0,0,0,0,0\n0.2,0,0,0,5,0,0,0\n";
+	const std::string HalfBrakePath = (Folder.Root() / "half-brake.csv").string();
+	std::ofstream(HalfBrakePath) << "0,0,0,9.80665,0,0,0,1\n0.2,1,0,9.80665,0,0,0,0.5\n";
+	const std::string NegativeBrakePath = (Folder.Root() / "negative-brake.csv").string();
+	std::ofstream(NegativeBrakePath) << "0,0,0,0,0,0,0,-1\n0.2,0,0,5,0,0,0,0\n";
+	const auto Play = [&Port](const char* Command, const std::string& Path) {
+		return std::vector<std::string>{Command, Path, "--ip", "127.0.0.1", "--port", Port, "--limits", "100,80,50,10,12,20"};
 	};
 	const std::string Dotted = (Folder.Root() / "." / "recording.csv").string();
 	const std::string Refused = ". Give the rig's own address, or pass --allow-broadcast if that is meant; nothing was sent";
@@ -245,6 +257,10 @@ TEST(DriveSafety, EveryRefusalComesBeforeAnythingIsSentOrWritten)
 			"--guard-speed: the guard takes 1 to 1000 mm/s, not 1e308: beyond that it would not guard the rig"},
 		{"--guard-angular-acceleration 0.5", Wave({"--ip", "127.0.0.1", "--guard-angular-acceleration", "0.5"}), "",
 			"--guard-angular-acceleration: the guard takes 2 to 4000 deg/s^2, not 0.5"},
+		{"a profile's decimal comma", Play("profile", CommaPath), "",
+			CommaPath + " line 3: 8 columns where the header has 7: write decimals with a point (0.5, not 0,5)"},
+		{"a recording's brake of 0.5", Play("cue", HalfBrakePath), "", HalfBrakePath + " line 2: the brake (column 8) is 0 (off) or 1 (on), not '0.5'; nothing was sent"},
+		{"a profile's brake of -1", Play("profile", NegativeBrakePath), "", NegativeBrakePath + " line 1: the brake (column 8) is 0 (off) or 1 (on), not '-1'"},
 	};
 	for (const auto& Case : Cases)
 	{

@@ -54,6 +54,14 @@ TEST(Profile, NamesTheLineOfABadRow)
 		{"0,0,0,0,0,0,0\n1,0,x,0,0,0,0\n", "p.csv line 2: column 3 'x' is not a number"},
 		{"1,0,0,0,0,0,0\n0.5,0,0,0,0,0,0\n", "p.csv line 2: time 0.5 goes back; times must not decrease"},
 		{"time,a,b\n", "p.csv holds no rows of time, move X, Y, Z, rotate X, Y, Z"},
+		// A decimal comma splits a number in two: 0,5 in move Z reads as two columns.
+		{"time,mx,my,mz,rx,ry,rz\n0,0,0,0,0,0,0\n1,0,0,0,5,0,0,0\n",
+			"p.csv line 3: 8 columns where the header has 7: write decimals with a point (0.5, not 0,5), and name a brake column in the header too"},
+		{"time,mx,my,mz,rx,ry,rz,brake\n0,0,0,0,5,0,0,0,1\n", "p.csv line 2: 9 columns where the header has 8: write decimals with a point (0.5, not 0,5)"},
+		{"0,0,0,0,0,0,0\n1,0,0,0,5,0,0,0,0\n",
+			"p.csv line 2: 9 columns where a row has at most 8 (time, move X, Y, Z, rotate X, Y, Z and an optional brake): write decimals with a point (0.5, not 0,5)"},
+		{"0,0,0,0,0,0,0,1\n1,0,0,0,0,0,0,0.5\n", "p.csv line 2: the brake (column 8) is 0 (off) or 1 (on), not '0.5'"},
+		{"# brake\n0,0,0,0,0,0,0,-1\n", "p.csv line 2: the brake (column 8) is 0 (off) or 1 (on), not '-1'"},
 	};
 	for (const auto& Case : Cases)
 	{

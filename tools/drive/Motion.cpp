@@ -4,6 +4,8 @@
 #include "UdpReceiver.h"
 #include "UserText.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -34,6 +36,30 @@ namespace Velomar
 				Cells.push_back(Cell);
 			}
 			return Cells;
+		}
+
+		// A row's columns: time, the six values, then the brake at this index, which is optional.
+		constexpr std::size_t BrakeColumn = 7;
+
+		// No more columns than the header names, nor than a row has.
+		void CheckColumnCount(const std::size_t Count, const std::optional<std::size_t> HeaderColumns, const char* Columns, const std::string& Where)
+		{
+			// A spreadsheet that writes a decimal comma splits each such number in two.
+			constexpr const char* DecimalPoint = "write decimals with a point (0.5, not 0,5)";
+			if (HeaderColumns && Count > *HeaderColumns)
+			{
+				throw FUserError(fmt::format("{}: {} columns where the header has {}: {}{}", Where, Count, *HeaderColumns, DecimalPoint,
+					*HeaderColumns == BrakeColumn ? ", and name a brake column in the header too" : ""));
+			}
+			if (Count > BrakeColumn + 1)
+			{
+				throw FUserError(fmt::format("{}: {} columns where a row has at most {} ({} and an optional brake): {}", Where, Count, BrakeColumn + 1,
+					Columns, DecimalPoint));
+			}
+			if (Count < BrakeColumn)
+			{
+				throw FUserError(fmt::format("{}: expected {} and an optional brake (0 or 1), found {} columns", Where, Columns, Count));
+			}
 		}
 	}
 
@@ -114,17 +140,14 @@ namespace Velomar
 				continue;
 			}
 			// One header line, before the first row.
-			if (!Reader.bHeaderSeen && !Reader.LastTime && !Cells.empty() && !ParseNumber(Cells[0]))
+			if (!Reader.HeaderColumns && !Reader.LastTime && !Cells.empty() && !ParseNumber(Cells[0]))
 			{
-				Reader.bHeaderSeen = true;
+				Reader.HeaderColumns = Cells.size();
 				continue;
 			}
 			const std::string Where = Name + " line " + std::to_string(Reader.LineNumber);
-			if (Cells.size() != 7 && Cells.size() != 8)
-			{
-				throw FUserError(Where + ": expected " + Columns + " and an optional brake (0 or 1), found " + std::to_string(Cells.size()) + " columns");
-			}
-			double Values[8] = {};
+			CheckColumnCount(Cells.size(), Reader.HeaderColumns, Columns, Where);
+			double Values[BrakeColumn + 1] = {};
 			for (std::size_t Index = 0; Index < Cells.size(); ++Index)
 			{
 				const std::optional<double> Value = ParseNumber(Cells[Index]);
@@ -140,9 +163,14 @@ namespace Velomar
 			}
 			Reader.LastTime = Values[0];
 			FRow Row{Values[0], {{Values[1], Values[2], Values[3]}, {Values[4], Values[5], Values[6]}, std::nullopt}};
-			if (Cells.size() == 8)
+			if (Cells.size() > BrakeColumn)
 			{
-				Row.Pose.Brake = Values[7] != 0.0;
+				// Anything else is a typo or a value from another column, not a brake half on.
+				if (Values[BrakeColumn] != 0.0 && Values[BrakeColumn] != 1.0)
+				{
+					throw FUserError(fmt::format("{}: the brake (column {}) is 0 (off) or 1 (on), not '{}'", Where, BrakeColumn + 1, Printable(Cells[BrakeColumn])));
+				}
+				Row.Pose.Brake = Values[BrakeColumn] == 1.0;
 			}
 			return Row;
 		}

@@ -71,7 +71,8 @@ namespace Velomar
 		struct FReader
 		{
 			int LineNumber = 0;
-			bool bHeaderSeen = false;
+			// Once the header line is read: how many columns it names.
+			std::optional<std::size_t> HeaderColumns;
 			std::optional<double> LastTime;
 		};
 		std::optional<FRow> NextRow(std::istream& In, FReader& Reader) const;
