@@ -471,6 +471,46 @@ TEST(DriveProfile, PlaysRowsAndBrakeChanges)
 	EXPECT_NE(Bad.Err.find("cannot read the profile /nonexistent/ride.csv"), std::string::npos) << Bad.Err;
 }
 
+// A motion that never comes a wire step from neutral (a 1024th of its limit: 0.098 mm of
+// move.X's 100) sends neutral commands only, and the summary says so where its count of
+// commands sent would suggest motion; a motion that moves says nothing of the kind.
+TEST(DriveMotion, AMotionThatNeverLeavesNeutralSaysSo)
+{
+	const TestSupport::FScopedProjectDir Folder;
+	const auto Profile = [&Folder](const char* Name, const char* Rows) {
+		const std::string Path = (Folder.Root() / Name).string();
+		std::ofstream(Path) << "time,mx,my,mz,rx,ry,rz\n" << Rows;
+		return std::vector<std::string>{"profile", Path};
+	};
+	const struct
+	{
+		const char* Why;
+		std::vector<std::string> Args;
+		bool bNeutral;
+	} Cases[] = {
+		{"a profile of zeros", Profile("zeros.csv", "0,0,0,0,0,0,0\n0.3,0,0,0,0,0,0\n"), true},
+		{"a profile under a wire step", Profile("tiny.csv", "0,0,0,0,0,0,0\n0.3,0.09,0,0,0,0,0\n"), true},
+		{"a wave of no amplitude", {"wave", "--axis", "move.Z", "--amplitude", "0", "--frequency", "1", "--seconds", "0.3"}, true},
+		{"a profile that moves", Profile("moves.csv", "0,0,0,0,0,0,0\n0.3,5,0,0,0,0,0\n"), false},
+	};
+	const std::string Said = "every motion command went out at neutral, so the platform was held there: the motion asks less than a wire step "
+							 "(a 1024th of the limit) of every input; check its values and their units (mm, deg) against the limits\n";
+	for (const auto& Case : Cases)
+	{
+		TestSupport::FLoopbackReceiver Receiver;
+		std::vector<std::string> Args = Case.Args;
+		const std::vector<std::string> Sending{"--ip", "127.0.0.1", "--port", std::to_string(Receiver.Port()), "--limits", "100,80,50,10,12,20"};
+		Args.insert(Args.end(), Sending.begin(), Sending.end());
+		const FDriveRun Run = Drive(Args);
+		EXPECT_EQ(Run.ExitCode, 0) << Case.Why << ": " << Run.Err;
+		const std::vector<std::string> Received = DrainTexts(Receiver);
+		EXPECT_EQ(Received.size(), SummaryOf(Run.Out).Sent) << Case.Why;
+		EXPECT_EQ(std::all_of(Received.begin(), Received.end(), [](const std::string& Command) { return Command == Neutral; }), Case.bNeutral)
+			<< Case.Why;
+		EXPECT_EQ(Run.Out.find(Said) != std::string::npos, Case.bNeutral) << Case.Why << ": " << Run.Out;
+	}
+}
+
 // What a recording's columns are called in its error messages and in the plot of a dry run.
 TEST(DriveCue, ThePlotNamesTheRecordingsColumnsAsTheMessagesDo)
 {

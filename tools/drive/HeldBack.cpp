@@ -1,5 +1,7 @@
 #include "HeldBack.h"
 
+#include "WireDecoder.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -7,6 +9,28 @@
 
 namespace Velomar
 {
+	namespace
+	{
+		// Value in wire counts of Limit, before the encoder truncates them to a whole count
+		// (a value under one goes out as neutral); a limit of 0 holds its axis at neutral.
+		double WireCounts(const double Value, const double Limit)
+		{
+			return Limit == 0.0 ? 0.0 : std::fabs(Value) / std::fabs(Limit) * FullScale;
+		}
+
+		bool ReachesTheWire(const std::array<double, 6>& Farthest, const std::array<double, 6>& Limit)
+		{
+			for (std::size_t Input = 0; Input < Farthest.size(); ++Input)
+			{
+				if (WireCounts(Farthest[Input], Limit[Input]) >= 1.0)
+				{
+					return true;
+				}
+			}
+			return false;
+		}
+	}
+
 	void FHeldBack::Add(const double Seconds, const std::array<double, 6>& Asked, const std::array<double, 6>& Sent)
 	{
 		std::optional<std::array<double, 6>> Rate;
@@ -27,6 +51,8 @@ namespace Velomar
 		for (std::size_t Input = 0; Input < Asked.size(); ++Input)
 		{
 			Most[Input] = std::max(Most[Input], std::fabs(Asked[Input] - Sent[Input]));
+			FarthestAsked[Input] = std::max(FarthestAsked[Input], std::fabs(Asked[Input]));
+			FarthestSent[Input] = std::max(FarthestSent[Input], std::fabs(Sent[Input]));
 		}
 		// A step of no time (the end sent again) keeps the rate it came with.
 		if (!Last || Step > 0.0)
@@ -45,7 +71,7 @@ namespace Velomar
 		for (std::size_t Input = 0; Input < Most.size(); ++Input)
 		{
 			const FGameInput& Named = GameInputs[Input];
-			if (!(Most[Input] > std::fabs(Limit[Input]) / 1024.0))
+			if (!(WireCounts(Most[Input], Limit[Input]) > 1.0))
 			{
 				continue;
 			}
@@ -62,5 +88,19 @@ namespace Velomar
 							   "motion, slow it or raise the guard's limits if the rig allows\n",
 				Named.Name, Most[Input], Named.Unit, Why);
 		}
+		ReportNeutral(Out, Limit);
+	}
+
+	void FHeldBack::ReportNeutral(std::ostream& Out, const std::array<double, 6>& Limit) const
+	{
+		if (ReachesTheWire(FarthestSent, Limit))
+		{
+			return;
+		}
+		Out << "every motion command went out at neutral, so the platform was held there"
+			<< (ReachesTheWire(FarthestAsked, Limit) ? ""
+													 : ": the motion asks less than a wire step (a 1024th of the limit) of every input; check its values and "
+													   "their units (mm, deg) against the limits")
+			<< "\n";
 	}
 }

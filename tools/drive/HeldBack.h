@@ -1,5 +1,6 @@
 // How far the guard held an asked motion back on each input, and what in the motion made it:
-// a run's summary says so, where the platform would otherwise move less than asked unsaid.
+// a run's summary says so, where the platform would otherwise move less than asked unsaid; and
+// that every command went out at neutral, where the count of commands sent would suggest motion.
 #pragma once
 
 #include "GameAxes.h"
@@ -18,11 +19,16 @@ namespace Velomar
 		// game's order (GameInputs).
 		void Add(double Seconds, const std::array<double, 6>& Asked, const std::array<double, 6>& Sent);
 		// A line for each input held back by more than a wire step of its limit, naming the
-		// guard's limits the motion asked beyond.
+		// guard's limits the motion asked beyond; one when nothing sent reached a wire step.
 		void Report(std::ostream& Out, const FGameLimits& Limits, const FVelomarGuardParameters& Guard) const;
 
 	private:
+		void ReportNeutral(std::ostream& Out, const std::array<double, 6>& Limit) const;
+
 		std::array<double, 6> Most{};
+		// The largest magnitude asked and sent on each input.
+		std::array<double, 6> FarthestAsked{};
+		std::array<double, 6> FarthestSent{};
 		std::array<double, 6> FastestAsked{};
 		std::array<double, 6> HardestAsked{};
 		struct FLast
