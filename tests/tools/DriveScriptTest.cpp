@@ -174,6 +174,9 @@ TEST(DriveScript, BadLinesStopTheRunBeforeThemAndNameTheLine)
 		{"StartUDPSender RemoteIP=1.2.3.4 Rig", "line 2: 'Rig' follows a named pin"},
 		{"ZarnUDPSender_SendStr \"open", "line 2: the quote opened at column 23 is not closed"},
 		{"Sleep soon", "line 2: Sleep takes one number of seconds"},
+		{"StartUDPSender \"my rig\" 127.0.0.1 47041", "line 2: StartUDPSender's pins look shifted: the address 127.0.0.1 stands in IPConfig, where "
+														"the IP configuration file's name goes, and the port 47041 in RemoteIP; with no IP configuration "
+														"file, write \"\" in its place: StartUDPSender \"my rig\" \"\" 127.0.0.1 47041"},
 	};
 	for (const auto& Case : Cases)
 	{
@@ -193,10 +196,10 @@ TEST(DriveScript, BadLinesStopTheRunBeforeThemAndNameTheLine)
 
 // Every way towards a destination that is not one rig's is refused as the plug-in would work it
 // out (the port suffix, the IP configuration file and the pins together), and so is a dry run
-// over its own recording, a guard too wide to guard, or a profile or recording that would be
-// read otherwise than meant (a decimal comma, a brake neither on nor off): exit 2, a message
-// that says what to do, and nothing at the receiver. (127.255.255.255 is loopback's broadcast
-// address on every machine.)
+// over its own recording, a guard too wide to guard, or input that would be read otherwise than
+// meant (a decimal comma, a brake neither on nor off, a script's pins shifted by a missing ""):
+// exit 2, a message that says what to do, and nothing at the receiver. (127.255.255.255 is
+// loopback's broadcast address on every machine.)
 TEST(DriveSafety, EveryRefusalComesBeforeAnythingIsSentOrWritten)
 {
 	const TestSupport::FScopedProjectDir Folder;
@@ -261,6 +264,9 @@ TEST(DriveSafety, EveryRefusalComesBeforeAnythingIsSentOrWritten)
 			CommaPath + " line 3: 8 columns where the header has 7: write decimals with a point (0.5, not 0,5)"},
 		{"a recording's brake of 0.5", Play("cue", HalfBrakePath), "", HalfBrakePath + " line 2: the brake (column 8) is 0 (off) or 1 (on), not '0.5'; nothing was sent"},
 		{"a profile's brake of -1", Play("profile", NegativeBrakePath), "", NegativeBrakePath + " line 1: the brake (column 8) is 0 (off) or 1 (on), not '-1'"},
+		{"a script's pins shifted by a missing \"\"", {"run", "-"}, "StartUDPSender Rig 127.0.0.1 " + Port + "\nSetStopData true\n",
+			"line 1: StartUDPSender's pins look shifted: the address 127.0.0.1 stands in IPConfig, where the IP configuration file's name goes, and the port "
+				+ Port + " in RemoteIP; with no IP configuration file, write \"\" in its place: StartUDPSender Rig \"\" 127.0.0.1 " + Port + "; nothing was sent"},
 	};
 	for (const auto& Case : Cases)
 	{

@@ -19,6 +19,8 @@
 #include <chrono>
 #include <limits>
 
+#include <arpa/inet.h>
+
 namespace Velomar
 {
 	namespace
@@ -280,15 +282,61 @@ namespace Velomar
 			return Refusal.empty() ? Refusal : fmt::format("line {}: {}", LineNumber, Refusal);
 		}
 
-		void RefuseBroadcast(const FScriptLine& Line)
+		// Whether Text is a dotted IPv4 address, with or without a ":port".
+		bool IsAddressText(const std::string& Text)
+		{
+			in_addr Parsed{};
+			return ::inet_pton(AF_INET, Text.substr(0, Text.find(':')).c_str(), &Parsed) == 1;
+		}
+
+		// A text pin as a script line writes it.
+		std::string ScriptText(const std::string& Text)
+		{
+			return Text.empty() || Text.find_first_of(" \t#") != std::string::npos ? "\"" + Text + "\"" : Text;
+		}
+
+		// StartUDPSender Rig 127.0.0.1 47041 leaves out the "" of no IP configuration file: the
+		// address lands in IPConfig, the port in RemoteIP, and the start would fail, or go to the
+		// default RemoteIP. Refused, unless a file of that name says where to send.
+		void RefuseShiftedPins(const FCallStatement& Call, const int LineNumber)
+		{
+			const std::string IPConfig = StandIn::ToUtf8(std::get<FString>(Call.Args[1]));
+			if (!IsAddressText(IPConfig))
+			{
+				return;
+			}
+			// Resolved with the address in RemoteIP too, which the plug-in then reads without a
+			// warning: only to learn whether a file of that name says anything.
+			const FUDPSenderDestination AsAddress =
+				UUDPSender::ResolveDestination(std::get<FString>(Call.Args[1]), std::get<FString>(Call.Args[1]), std::get<int32>(Call.Args[3]));
+			if (!AsAddress.FileRemoteIP.IsEmpty() || AsAddress.FileRemotePort != 0)
+			{
+				return;
+			}
+			const std::string RemoteIP = StandIn::ToUtf8(std::get<FString>(Call.Args[2]));
+			int Port = 0;
+			const auto [End, Error] = std::from_chars(RemoteIP.data(), RemoteIP.data() + RemoteIP.size(), Port);
+			const bool bPortInRemoteIP = Error == std::errc() && End == RemoteIP.data() + RemoteIP.size() && Port >= 1 && Port <= 65535;
+			throw FUserError(fmt::format("line {}: StartUDPSender's pins look shifted: the address {} stands in IPConfig, where the IP configuration "
+										 "file's name goes{}; with no IP configuration file, write \"\" in its place: StartUDPSender {} \"\" {}{}",
+				LineNumber, Printable(IPConfig), bPortInRemoteIP ? fmt::format(", and the port {} in RemoteIP", RemoteIP) : std::string(),
+				Printable(ScriptText(StandIn::ToUtf8(std::get<FString>(Call.Args[0])))), Printable(IPConfig),
+				bPortInRemoteIP ? " " + RemoteIP : std::string()));
+		}
+
+		// Before anything runs: a start whose pins look shifted, and one towards no one host's
+		// address unless that is allowed.
+		void CheckStart(const FScriptLine& Line, const bool bAllowBroadcast)
 		{
 			const auto* const Call = std::get_if<FCallStatement>(&Line.Statement);
-			if (Call != nullptr && Call->Function->Name == "StartUDPSender")
+			if (Call == nullptr || Call->Function->Name != "StartUDPSender")
 			{
-				if (const std::string Refusal = StartRefusal(*Call, DestinationOf(*Call), Line.LineNumber); !Refusal.empty())
-				{
-					throw FUserError(Refusal);
-				}
+				return;
+			}
+			RefuseShiftedPins(*Call, Line.LineNumber);
+			if (const std::string Refusal = bAllowBroadcast ? std::string() : StartRefusal(*Call, DestinationOf(*Call), Line.LineNumber); !Refusal.empty())
+			{
+				throw FUserError(Refusal);
 			}
 		}
 
@@ -457,10 +505,7 @@ namespace Velomar
 				SkipByteOrderMark(Script);
 				bool bStopped = false;
 				ForEachStatement(Script, [&Again](const std::string& Text) { Again.Keep(Text); }, [&](const FScriptLine& Line) {
-					if (!Options.bAllowBroadcast)
-					{
-						RefuseBroadcast(Line);
-					}
+					CheckStart(Line, Options.bAllowBroadcast);
 					bStopped = Stop.load();
 					return !bStopped;
 				});
