@@ -176,24 +176,35 @@ TEST(WiresharkDissector, GameUnitsOnlyWithTheLimitsAndOnEveryPortAsked)
 	WriteCapture(Capture, {"x00128y-0256z01024u-0460v00307w00000"});
 	EXPECT_EQ(Tshark(Capture, " -e velomar.x -e velomar.move_y", ""), (std::vector<std::string>{"128\t"})) << "no limits: the raw value alone";
 	EXPECT_EQ(Tshark(Capture, " -e velomar.kind", "-o velomar.ports:9999"), (std::vector<std::string>{"motion"})) << "port 11000 beside those asked";
-	// The limits as the monitor's --limits takes them, or no game units at all.
+	// The limits as the monitor's --limits takes them, or no game units at all; limits that are
+	// set but not six numbers get a note on each motion command, naming the preference and its
+	// form, and a brake command, which no limits decode, gets none.
+	const std::string BrakeToo = (Folder.Root() / "brake.pcap").string();
+	WriteCapture(BrakeToo, {"x00128y-0256z01024u-0460v00307w00000", "stop"});
 	const struct
 	{
 		const char* Limits;
 		const char* MoveY;
+		bool bNoted;
 	} Cases[] = {
-		{"100,80,50,10,12,20", "10"},
-		{" +100 ,80,50,10,12,20", "10"},
-		{"0x64,80,50,10,12,20", ""},
-		{"100,,80,50,10,12", ""},
-		{"100,80,50,10,12,20,", ""},
-		{"1e400,80,50,10,12,20", ""},
-		{"inf,80,50,10,12,20", ""},
-		{"100,80,50,10,12", ""},
+		{"100,80,50,10,12,20", "10", false},
+		{" +100 ,80,50,10,12,20", "10", false},
+		{"0x64,80,50,10,12,20", "", true},
+		{"100,,80,50,10,12", "", true},
+		{"100,80,50,10,12,20,", "", true},
+		{"1e400,80,50,10,12,20", "", true},
+		{"inf,80,50,10,12,20", "", true},
+		{"100,80,50,10,12", "", true},
+		{"", "", false},
 	};
 	for (const auto& Case : Cases)
 	{
-		EXPECT_EQ(Tshark(Capture, " -e velomar.move_y", std::string("-o \"velomar.limits:") + Case.Limits + "\""), (std::vector<std::string>{Case.MoveY}))
+		const std::string Preference = std::string("-o \"velomar.limits:") + Case.Limits + "\"";
+		const std::string Note = Case.bNoted ? std::string("the Limits preference (velomar.limits) '") + Case.Limits
+				+ "' is not six numbers PX,PY,PZ,RX,RY,RZ (mm, deg), for example 100,100,50,10,10,20: the game's axes are not shown"
+											 : "";
+		EXPECT_EQ(Tshark(BrakeToo, " -e velomar.kind -e velomar.move_y -e _ws.expert.message", Preference),
+			(std::vector<std::string>{std::string("motion\t") + Case.MoveY + "\t" + Note, "stop\t\t"}))
 			<< "limits '" << Case.Limits << "'";
 	}
 }

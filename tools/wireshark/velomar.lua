@@ -46,7 +46,8 @@ table.insert(velomar.fields, f_quoted)
 
 local expert_malformed = ProtoExpert.new("velomar.malformed", "Malformed command", expert.group.MALFORMED, expert.severity.ERROR)
 local expert_truncated = ProtoExpert.new("velomar.truncated", "Capture cut short", expert.group.UNDECODED, expert.severity.WARN)
-velomar.experts = { expert_malformed, expert_truncated }
+local expert_limits = ProtoExpert.new("velomar.limits_unused", "Limits preference not used", expert.group.UNDECODED, expert.severity.WARN)
+velomar.experts = { expert_malformed, expert_truncated, expert_limits }
 
 -- A number as the monitor reads one: decimal, an optional sign, spaces around; no hex, no
 -- infinity, nothing empty.
@@ -171,6 +172,12 @@ function velomar.dissector(buffer, pinfo, root)
     end
     tree:add(f_kind, "motion")
     local limits = parse_limits(velomar.prefs.limits)
+    -- Set but unusable: said on every command it would have scaled, so that no one takes the
+    -- missing game axes for a dissector that has none.
+    if limits == nil and velomar.prefs.limits ~= "" then
+        tree:add_proto_expert_info(expert_limits, "the Limits preference (velomar.limits) '" .. velomar.prefs.limits
+            .. "' is not six numbers PX,PY,PZ,RX,RY,RZ (mm, deg), for example 100,100,50,10,10,20: the game's axes are not shown")
+    end
     local info = {}
     for index, letter in ipairs(letters) do
         local range = buffer((index - 1) * 6, 6)
