@@ -453,8 +453,8 @@ TEST(WebView, APortInUseIsRefusedWithWhatToDo)
 	} Cases[] = {
 		{InUse, "cannot serve the browser view on 127.0.0.1:" + InUse + ": the port is in use"},
 		{"127.0.0.1:" + InUse, "pick another with --http"},
-		{"localhost:8080", "is not ADDR:PORT"},
-		{"99999", "is not ADDR:PORT"},
+		{"localhost:8080", "--http takes [ADDR:]PORT, a dotted IPv4 address and a port from 0 to 65535, not 'localhost:8080'"},
+		{"99999", "--http takes [ADDR:]PORT, a dotted IPv4 address and a port from 0 to 65535, not '99999'"},
 	};
 	for (const auto& Case : Cases)
 	{
