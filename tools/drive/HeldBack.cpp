@@ -1,5 +1,6 @@
 #include "HeldBack.h"
 
+#include "EngineVectors.h"
 #include "WireDecoder.h"
 
 #include <fmt/format.h>
@@ -64,10 +65,8 @@ namespace Velomar
 	void FHeldBack::Report(std::ostream& Out, const FGameLimits& Limits, const FVelomarGuardParameters& Guard) const
 	{
 		const std::array<double, 6> Limit = Components(Limits.Position, Limits.Rotation);
-		const std::array<double, 6> Speed = Components({Guard.MaxSpeed.X, Guard.MaxSpeed.Y, Guard.MaxSpeed.Z},
-			{Guard.MaxAngularSpeed.X, Guard.MaxAngularSpeed.Y, Guard.MaxAngularSpeed.Z});
-		const std::array<double, 6> Acceleration = Components({Guard.MaxAcceleration.X, Guard.MaxAcceleration.Y, Guard.MaxAcceleration.Z},
-			{Guard.MaxAngularAcceleration.X, Guard.MaxAngularAcceleration.Y, Guard.MaxAngularAcceleration.Z});
+		const std::array<double, 6> Speed = Components(FromEngine(Guard.MaxSpeed), FromEngine(Guard.MaxAngularSpeed));
+		const std::array<double, 6> Acceleration = Components(FromEngine(Guard.MaxAcceleration), FromEngine(Guard.MaxAngularAcceleration));
 		for (std::size_t Input = 0; Input < Most.size(); ++Input)
 		{
 			const FGameInput& Named = GameInputs[Input];
