@@ -419,3 +419,45 @@ TEST(MotionGuard, NoParkTakesLongerThanTheLongestItTells)
 		}
 	}
 }
+
+// After a gap in sending the controller has held the last pose: from there the guard starts
+// from rest, engaged or parking, so its first step is at most what the acceleration allows from
+// a standstill: 1000 mm/s^2 for 10 ms is 10 mm/s, 0.1 mm; at 100 mm/s it would have been 1 mm.
+TEST(MotionGuard, AfterRestTheNextStepStartsFromAStandstill)
+{
+	const TestSupport::FScopedLimits Limits(FVector(100.0, 100.0, 100.0), FVector(10.0, 10.0, 20.0));
+	constexpr double Tick = 0.01;
+	for (const bool bParking : {false, true})
+	{
+		FVelomarMotionGuard Guard;
+		Guard.Parameters.EngageSeconds = 0.0;
+		Guard.Parameters.ParkSeconds = 0.0;
+		Guard.Engage();
+		FVector Move;
+		FVector Rotate;
+		for (int Step = 0; Step < 50; ++Step)
+		{
+			Guard.Step(FVector(0.0, 0.0, bParking ? 90.0 : -90.0), FVector(0.0, 0.0, 0.0), Tick, Move, Rotate);
+		}
+		if (bParking)
+		{
+			// Braked to a stop, then under way home at the ease's speed.
+			Guard.Park();
+			for (int Step = 0; Step < 60; ++Step)
+			{
+				Guard.Step(FVector(0.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), Tick, Move, Rotate);
+			}
+		}
+		const double Before = Move.Z;
+		Guard.Rest();
+		Guard.Step(FVector(0.0, 0.0, bParking ? 0.0 : -90.0), FVector(0.0, 0.0, 0.0), Tick, Move, Rotate);
+		EXPECT_LE(std::abs(Move.Z - Before), 1000.0 * Tick * Tick * 1.0001) << (bParking ? "parking" : "engaged");
+		EXPECT_NE(Move.Z, Before) << (bParking ? "parking" : "engaged");
+		if (bParking)
+		{
+			const std::vector<double> Path = ParkPath(Guard, Tick);
+			ASSERT_FALSE(Path.empty());
+			EXPECT_EQ(Path.back(), 0.0);
+		}
+	}
+}

@@ -274,6 +274,19 @@ void FVelomarMotionGuard::HoldAt(const FVector& Move, const FVector& Rotate)
 	State = EVelomarGuardState::Engaged;
 }
 
+void FVelomarMotionGuard::Rest()
+{
+	for (VelomarMotion::FRateLimiter& Axis : Axes)
+	{
+		Axis.Reset(Axis.GetValue(), 0.0);
+	}
+	bHasLastTarget = false;
+	if (State == EVelomarGuardState::Parking)
+	{
+		StartParking(ParkAsked);
+	}
+}
+
 void FVelomarMotionGuard::SetReach(const FVector& Move, const FVector& Rotate)
 {
 	for (int32 Axis = 0; Axis < 3; ++Axis)

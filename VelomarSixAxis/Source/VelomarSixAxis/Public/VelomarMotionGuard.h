@@ -57,6 +57,10 @@ struct VELOMARSIXAXIS_API FVelomarMotionGuard
 	// stay within it, so that a motion it slows is never made larger than asked. A reach is a
 	// distance, its sign ignored; an axis given zero or no number keeps its limit alone.
 	void SetReach(const FVector& Move, const FVector& Rotate);
+	// Native only: after a gap in sending longer than MaxStepSeconds the platform's controller
+	// has held the last pose, so the platform stands still there: the next step starts from
+	// rest, and a park under way eases from there anew.
+	void Rest();
 	// Keeps every pose the guard returns within each leg's stroke less MarginMm, for the rig
 	// Geometry describes, by scaling the asked pose towards neutral as little as needed; the
 	// speed and acceleration limits still hold. A geometry that describes no rig holds the
