@@ -54,6 +54,12 @@ namespace VelomarSixAxis
 		return static_cast<int32>(Clamped / Limit * static_cast<double>(FullScale));
 	}
 
+	double DecodeAxisValue(const int32 Count, const double Limit)
+	{
+		const double Magnitude = FMath::Min(FMath::Abs(Count) + (Count == 0 ? 0.0 : 0.5), static_cast<double>(FullScale));
+		return (Count < 0 ? -Magnitude : Magnitude) * FMath::Abs(Limit) / FullScale;
+	}
+
 	FMotionCommand BuildMotionCommand(
 		const FVector& Move, const FVector& Rotate, const FVector& PositionLimit, const FVector& RotationLimit)
 	{
@@ -81,6 +87,41 @@ namespace VelomarSixAxis
 			Field += 1 + AxisFieldValueLength;
 		}
 		return Command;
+	}
+
+	bool ReadMotionCommand(const uint8* const Data, const int32 Count, int32 (&OutCounts)[6])
+	{
+		if (Data == nullptr || Count != MotionCommandLength)
+		{
+			return false;
+		}
+		// Wire field to game axis: x carries move.Y and y move.X; u carries rotate.Y and v rotate.X.
+		static constexpr uint8 Letters[] = {'x', 'y', 'z', 'u', 'v', 'w'};
+		static constexpr int32 GameAxis[] = {1, 0, 2, 4, 3, 5};
+		for (int32 Field = 0; Field < 6; ++Field)
+		{
+			const int32 Offset = Field * (1 + AxisFieldValueLength);
+			const uint8* const Text = Data + Offset;
+			if (Text[0] != Letters[Field] || (Text[1] != '-' && Text[1] != '0'))
+			{
+				return false;
+			}
+			int32 Magnitude = 0;
+			for (int32 Digit = 2; Digit <= AxisFieldValueLength; ++Digit)
+			{
+				if (Text[Digit] < '0' || Text[Digit] > '9')
+				{
+					return false;
+				}
+				Magnitude = Magnitude * 10 + (Text[Digit] - '0');
+			}
+			if (Magnitude > FullScale)
+			{
+				return false;
+			}
+			OutCounts[GameAxis[Field]] = (Text[1] == '-') ? -Magnitude : Magnitude;
+		}
+		return true;
 	}
 
 	FStopCommand StopCommand(const bool bIsStop)

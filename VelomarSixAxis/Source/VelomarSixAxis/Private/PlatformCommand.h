@@ -31,9 +31,18 @@ namespace VelomarSixAxis
 	// A NaN value, or a limit that is zero, denormal or not finite, gives 0: the axis stays neutral.
 	int32 EncodeAxisValue(double Value, double Limit);
 
+	// A value that EncodeAxisValue takes to Count at Limit: half a count out from the count's
+	// edge, so that rounding cannot take it to the next one in.
+	double DecodeAxisValue(int32 Count, double Limit);
+
 	// The 36-character motion command; X and Y are exchanged on the way (x from Y, y from X).
 	FMotionCommand BuildMotionCommand(
 		const FVector& Move, const FVector& Rotate, const FVector& PositionLimit, const FVector& RotationLimit);
+
+	// The six fields of a well-formed motion command, in 1024ths of each limit, in the game's
+	// order (move X, Y, Z, rotate X, Y, Z): what the controller takes from it. False for any
+	// other datagram, which moves nothing.
+	bool ReadMotionCommand(const uint8* Data, int32 Count, int32 (&OutCounts)[6]);
 
 	// "stop" while the brake light is on, "run" while it is off, without terminator.
 	FStopCommand StopCommand(bool bIsStop);

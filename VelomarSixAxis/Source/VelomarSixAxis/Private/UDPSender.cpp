@@ -6,7 +6,7 @@
 #include "IPAddress.h"
 #include "IPConfigFile.h"
 #include "Math/UnrealMathUtility.h"
-#include "ParkWatch.h"
+#include "PlatformState.h"
 #include "SocketSubsystem.h"
 #include "Sockets.h"
 #include "VelomarSixAxisLog.h"
@@ -123,6 +123,7 @@ namespace
 		}
 		if (BytesSent > 0)
 		{
+			VelomarSixAxis::GetPlatform().NoteSent(Data, Count);
 			return true;
 		}
 		ReportZeroBytes();
@@ -141,10 +142,12 @@ namespace
 // ShowOnScreenDebugMessages gates nothing: every message is shown whatever its value, as
 // Blueprints written against this class expect. A new sender object starts the module's sender
 // afresh, so the socket it held is closed rather than dropped, where it would stay open and
-// unreachable until the process ends.
+// unreachable until the process ends; a platform left deflected (Live Coding and hot reload
+// construct class default objects anew) goes home first, as on a close.
 UUDPSender::UUDPSender()
 	: ShowOnScreenDebugMessages(true)
 {
+	VelomarSixAxis::GetPlatform().Finish();
 	ReleaseSenderSocket();
 }
 
@@ -228,7 +231,7 @@ bool UUDPSender::StartUDPSenderTo(const FString& YourChosenSocketName, const FUD
 void UUDPSender::CloseUDPSender()
 {
 	// A platform left deflected by a game that stopped stepping its guard goes home first.
-	VelomarSixAxis::GetParkWatch().Finish();
+	VelomarSixAxis::GetPlatform().Finish();
 	ReleaseSenderSocket();
 }
 

@@ -1,6 +1,6 @@
 #include "VelomarMotion.h"
 
-#include "ParkWatch.h"
+#include "PlatformState.h"
 
 namespace
 {
@@ -52,10 +52,7 @@ void UVelomarMotion::CueMotion(
 void UVelomarMotion::GuardMotion(
 	FVelomarMotionGuard& Guard, FVector Move, FVector Rotate, float DeltaSeconds, FVector& SafeMove, FVector& SafeRotate)
 {
-	VelomarSixAxis::FParkWatch& Watch = VelomarSixAxis::GetParkWatch();
-	Watch.Resume(Guard);
-	Guard.Step(Move, Rotate, DeltaSeconds, SafeMove, SafeRotate);
-	Watch.Watch(Guard, Move, Rotate);
+	VelomarSixAxis::GetPlatform().Step(Guard, Move, Rotate, DeltaSeconds, SafeMove, SafeRotate);
 }
 // NOLINTEND(performance-unnecessary-value-param)
 
@@ -64,37 +61,39 @@ void UVelomarMotion::ResetCue(FVelomarMotionCue& Cue)
 	Cue.Reset();
 }
 
+// The guard a graph holds carries the parameters and who asks; the platform's state, which
+// every guard and every path shares, is the module's.
 void UVelomarMotion::EngageGuard(FVelomarMotionGuard& Guard)
 {
-	Guard.Engage();
+	VelomarSixAxis::GetPlatform().Engage(Guard);
 }
 
 void UVelomarMotion::ParkGuard(FVelomarMotionGuard& Guard)
 {
-	Guard.Park();
+	VelomarSixAxis::GetPlatform().Park(Guard, false);
 }
 
 void UVelomarMotion::EmergencyParkGuard(FVelomarMotionGuard& Guard)
 {
-	Guard.EmergencyPark();
+	VelomarSixAxis::GetPlatform().Park(Guard, true);
 }
 
-bool UVelomarMotion::IsGuardParked(const FVelomarMotionGuard& Guard)
+bool UVelomarMotion::IsGuardParked(const FVelomarMotionGuard&)
 {
-	return Guard.GetState() == EVelomarGuardState::Parked;
+	return VelomarSixAxis::GetPlatform().IsParked();
 }
 
 bool UVelomarMotion::IsGuardEngaged(const FVelomarMotionGuard& Guard)
 {
-	return Guard.GetState() == EVelomarGuardState::Engaged;
+	return VelomarSixAxis::GetPlatform().IsEngagedBy(Guard);
 }
 
-void UVelomarMotion::LimitGuardToWorkspace(FVelomarMotionGuard& Guard, const FVelomarRigGeometry& Geometry, const double MarginMm)
+void UVelomarMotion::LimitGuardToWorkspace(FVelomarMotionGuard&, const FVelomarRigGeometry& Geometry, const double MarginMm)
 {
-	Guard.LimitToWorkspace(Geometry, MarginMm);
+	VelomarSixAxis::GetPlatform().LimitToWorkspace(Geometry, MarginMm);
 }
 
-int32 UVelomarMotion::GetGuardWorkspaceLimitedCount(const FVelomarMotionGuard& Guard)
+int32 UVelomarMotion::GetGuardWorkspaceLimitedCount(const FVelomarMotionGuard&)
 {
-	return Guard.GetWorkspaceLimitedCount();
+	return VelomarSixAxis::GetPlatform().GetWorkspaceLimitedCount();
 }

@@ -3,6 +3,7 @@
 #include "AxisCommand.h"
 #include "Math/UnrealMathUtility.h"
 #include "MotionInputChecks.h"
+#include "PlatformCommand.h"
 #include "VelomarSixAxisLog.h"
 
 namespace
@@ -281,9 +282,48 @@ void FVelomarMotionGuard::Rest()
 		Axis.Reset(Axis.GetValue(), 0.0);
 	}
 	bHasLastTarget = false;
+	ReplanPark();
+}
+
+void FVelomarMotionGuard::ReplanPark()
+{
+	// From where the platform now is, in what is left of the time asked: a park that starts
+	// anew never takes longer than the one under way would have.
 	if (State == EVelomarGuardState::Parking)
 	{
-		StartParking(ParkAsked);
+		StartParking(FMath::Max(ParkAsked - Elapsed, 0.0));
+	}
+}
+
+void FVelomarMotionGuard::Follow(const int32 (&Counts)[6], const double (&CountsPerSecond)[6])
+{
+	if (!bHasLimits)
+	{
+		const FVector PositionLimit = UAxisCommand::GetPositionLimit();
+		const FVector RotationLimit = UAxisCommand::GetRotationLimit();
+		for (int32 Axis = 0; Axis < 3; ++Axis)
+		{
+			LastLimits[Axis] = PositionLimit[Axis];
+			LastLimits[Axis + 3] = RotationLimit[Axis];
+		}
+		bHasLimits = true;
+	}
+	bool bMoved = false;
+	for (int32 Axis = 0; Axis < 6; ++Axis)
+	{
+		// In the limits the guard's values are in: a change since is followed by its next step.
+		const double Limit = FMath::Abs(LastLimits[Axis]);
+		if (VelomarSixAxis::EncodeAxisValue(Axes[Axis].GetValue(), Limit) == Counts[Axis])
+		{
+			continue;
+		}
+		Axes[Axis].Reset(VelomarSixAxis::DecodeAxisValue(Counts[Axis], Limit), CountsPerSecond[Axis] * Limit / VelomarSixAxis::FullScale);
+		bMoved = true;
+	}
+	if (bMoved)
+	{
+		bHasLastTarget = false;
+		ReplanPark();
 	}
 }
 

@@ -1,25 +1,25 @@
 #include "VelomarSixAxisModule.h"
 
 #include "Modules/ModuleManager.h"
-#include "ParkWatch.h"
+#include "PlatformState.h"
 #include "VelomarSixAxisLog.h"
 
 DEFINE_LOG_CATEGORY(LogVelomarSixAxis);
 
 void FVelomarSixAxisModule::StartupModule()
 {
-	ParkWatchTicker = FTSTicker::GetCoreTicker().AddTicker(TEXT("VelomarSixAxisParkWatch"), 0.0f,
-		[](const float DeltaSeconds)
+	PlatformTicker = FTSTicker::GetCoreTicker().AddTicker(TEXT("VelomarSixAxisPlatform"), 0.0f,
+		[](float)
 		{
-			VelomarSixAxis::GetParkWatch().Tick(DeltaSeconds);
+			VelomarSixAxis::GetPlatform().Tick();
 			return true;
 		});
 }
 
 void FVelomarSixAxisModule::ShutdownModule()
 {
-	FTSTicker::RemoveTicker(ParkWatchTicker);
-	VelomarSixAxis::GetParkWatch().Finish();
+	FTSTicker::RemoveTicker(PlatformTicker);
+	VelomarSixAxis::GetPlatform().Finish();
 }
 
 IMPLEMENT_MODULE(FVelomarSixAxisModule, VelomarSixAxis)

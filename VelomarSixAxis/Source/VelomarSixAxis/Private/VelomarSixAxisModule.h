@@ -7,11 +7,11 @@
 class FVelomarSixAxisModule : public IModuleInterface
 {
 public:
-	// Ticks the park watch from the core ticker, which runs whatever world is loaded.
+	// Watches the platform from the core ticker, which runs whatever world is loaded.
 	void StartupModule() override;
 	// Brings the platform home before the module goes.
 	void ShutdownModule() override;
 
 private:
-	FTSTicker::FDelegateHandle ParkWatchTicker;
+	FTSTicker::FDelegateHandle PlatformTicker;
 };

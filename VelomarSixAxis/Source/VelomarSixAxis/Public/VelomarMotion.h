@@ -9,7 +9,9 @@
 #include "VelomarMotion.generated.h"
 
 // The motion nodes: three per tick, cue, guard, SetSendData. Keep one cue and one guard per
-// rig in the actor that drives it, and call them from the game thread.
+// rig in the actor that drives it, and call them from the game thread. Where the platform is
+// lives in the module, one for the rig: a guard carries its parameters and drives the platform
+// once EngageGuard has been called with it.
 
 /** Motion nodes: cueing presets, the motion cue and the motion guard. */
 UCLASS()
@@ -45,13 +47,13 @@ public:
 	UFUNCTION(BlueprintCallable, Category = "Velomar|Motion Cueing")
 	static void ResetCue(UPARAM(ref) FVelomarMotionCue& Cue);
 
-	/** The safe pose for this tick: within the limits, limited in speed and acceleration, eased in and out, a bad number held. Should its
-	 * ticks stop for half a second, the plug-in parks the platform itself. */
+	/** The safe pose for this tick, from where the platform is: within the limits, limited in speed and acceleration per real second,
+	 * eased in and out, a bad number held. Should no motion be sent for half a second, the plug-in parks the platform itself. */
 	UFUNCTION(BlueprintCallable, Category = "Velomar|Motion Guard")
 	static void GuardMotion(
 		UPARAM(ref) FVelomarMotionGuard& Guard, FVector Move, FVector Rotate, float DeltaSeconds, FVector& SafeMove, FVector& SafeRotate);
 
-	/** Eases from neutral into following the asked poses. */
+	/** Makes this guard the one that drives the platform, and eases from where the platform is into following the asked poses. */
 	UFUNCTION(BlueprintCallable, Category = "Velomar|Motion Guard")
 	static void EngageGuard(UPARAM(ref) FVelomarMotionGuard& Guard);
 
@@ -59,7 +61,8 @@ public:
 	UFUNCTION(BlueprintCallable, Category = "Velomar|Motion Guard")
 	static void ParkGuard(UPARAM(ref) FVelomarMotionGuard& Guard);
 
-	/** Brakes, then eases back to neutral as quickly as EmergencyParkSeconds and the speed and acceleration limits allow. */
+	/** Brakes, then eases back to neutral as quickly as EmergencyParkSeconds and the speed and acceleration limits allow; only
+	 * EngageGuard moves the platform again. */
 	UFUNCTION(BlueprintCallable, Category = "Velomar|Motion Guard")
 	static void EmergencyParkGuard(UPARAM(ref) FVelomarMotionGuard& Guard);
 

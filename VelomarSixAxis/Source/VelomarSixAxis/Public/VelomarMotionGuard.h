@@ -34,6 +34,10 @@ struct VELOMARSIXAXIS_API FVelomarMotionGuard
 
 	static constexpr double MaxStepSeconds = 0.1;
 
+	// Native only: who this guard is to the module's platform, given when it first engages the
+	// platform through the nodes; a copy is the same guard.
+	int32 PlatformIdentity = 0;
+
 	// The safe pose for this tick, from the asked one; one every tick, whatever the game does.
 	void Step(const FVector& Move, const FVector& Rotate, double DeltaSeconds, FVector& OutMove, FVector& OutRotate);
 	void Engage();
@@ -61,6 +65,11 @@ struct VELOMARSIXAXIS_API FVelomarMotionGuard
 	// has held the last pose, so the platform stands still there: the next step starts from
 	// rest, and a park under way eases from there anew.
 	void Rest();
+	// Native only: where the platform is, as it last got it: each axis in 1024ths of its limit
+	// (move X, Y, Z, rotate X, Y, Z) and how fast those counts changed, per second. An axis the
+	// guard did not leave there is taken from the wire, moving as sent, and a park under way
+	// eases from there anew: the guard always starts from what the platform got.
+	void Follow(const int32 (&Counts)[6], const double (&CountsPerSecond)[6]);
 	// Keeps every pose the guard returns within each leg's stroke less MarginMm, for the rig
 	// Geometry describes, by scaling the asked pose towards neutral as little as needed; the
 	// speed and acceleration limits still hold. A geometry that describes no rig holds the
@@ -77,6 +86,7 @@ private:
 	const FVelomarGuardParameters& CheckedParameters();
 	void FollowLimitChange(const double (&Limits)[6]);
 	void StartParking(double Seconds);
+	void ReplanPark();
 	// Each state's target for every axis, and how fast that target moves.
 	void BrakingTargets(double Delta, double (&Targets)[6], double (&Rates)[6]);
 	void ParkingTargets(double (&Targets)[6], double (&Rates)[6]);
