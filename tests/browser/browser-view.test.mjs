@@ -2,7 +2,9 @@
 // follows what velomar-drive sends, shows the decoded pose and legs, paints a leg beyond its
 // stroke red, lets two browsers watch at once, the monitor stops promptly under them, and
 // the page reconnects to a monitor started again. Its charts draw every datagram, its counts
-// reset and pause, it draws nothing when nothing changes, and its camera fits any rig.
+// reset and pause, it draws nothing when nothing changes, and its camera fits any rig. Its
+// figures say only what is known: nothing before a datagram, samples where their datagrams
+// arrived, stale after a second, legs unknown without the limits.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -34,11 +36,12 @@ const NEUTRAL = { move: [0, 0, 0], rotate: [0, 0, 0] };
 const PATIENCE_MS = 120000;
 const POLL = { polling: 50, timeout: PATIENCE_MS };
 
-// Starts the monitor (on a free UDP port, and HTTP port 0 for any); resolves once it says
-// where it listens and serves.
-async function startMonitor(httpPort, geometry) {
+// Starts the monitor (on a free UDP port, and HTTP port 0 for any), with the limits unless
+// told otherwise; resolves once it says where it listens and serves.
+async function startMonitor(httpPort, geometry, { limits = true } = {}) {
   const rig = geometry === undefined ? [] : ['--geometry', geometry];
-  const monitor = spawn(MONITOR, ['--listen', '127.0.0.1:0', '--http', `127.0.0.1:${httpPort}`, '--json', '--limits', LIMITS, ...rig]);
+  const limited = limits ? ['--limits', LIMITS] : [];
+  const monitor = spawn(MONITOR, ['--listen', '127.0.0.1:0', '--http', `127.0.0.1:${httpPort}`, '--json', ...limited, ...rig]);
   const lines = [];
   let partial = '';
   monitor.stdout.on('data', (chunk) => {
@@ -381,12 +384,16 @@ test('the charts draw every datagram, the counts reset and pause, an idle page d
     await page.click('#reset');
     assert.match(await page.locator('#counts').textContent(), /^0 \(0 motion/);
     assert.equal(await page.locator('#unreachable').textContent(), '0');
+    // The charts go on taking samples while paused: resumed, they show what came meanwhile.
+    const pausedValue = (samples) => samples.some((sample) => sample.low === 777 && sample.high === 777);
     await page.click('#pause');
-    await sendStream(run.udpPort, 5, () => ({ z: 100 }));
+    await sendStream(run.udpPort, 5, () => ({ z: 777 }));
     await page.waitForFunction(() => window.velomarView?.frame?.datagrams === 1005, null, POLL);
     assert.match(await page.locator('#counts').textContent(), /^0 \(/, 'paused: the counts shown stand still');
+    assert.ok(pausedValue(await page.evaluate(() => window.velomarView.samples('move.Z'))), 'paused: the chart took its sample');
     await page.click('#pause');
     assert.match(await page.locator('#counts').textContent(), /^5 \(5 motion/, 'resumed: five since the reset');
+    assert.ok(pausedValue(await page.evaluate(() => window.velomarView.samples('move.Z'))), 'resumed: the chart holds what came while paused');
 
     // Left is left: seen from behind the seat, the L mark is left of the R mark on the screen.
     for (const [name, rig] of [['a 150 mm rig', { base_radius_mm: 150, platform_radius_mm: 110, neutral_height_mm: 180, stroke_mm: 60 }],
@@ -407,6 +414,125 @@ test('the charts draw every datagram, the counts reset and pause, an idle page d
       assert.deepEqual(view.errors, [], `${name}: the page logged no errors`);
     }
     assert.deepEqual(errors, [], 'the page logged no errors');
+  } finally {
+    await browser.close();
+    monitors.forEach((monitor) => monitor.kill('SIGKILL'));
+  }
+});
+
+// From here on, the page keeps the rate cell as frames leave it, beside the silence each
+// told of: looked at between tasks, so a frame and what it showed are always taken together.
+async function recordRate(page) {
+  await page.evaluate(() => {
+    window.testRates = [];
+    let seen = window.velomarView.frames;
+    setInterval(() => {
+      if (window.velomarView.frames !== seen) {
+        seen = window.velomarView.frames;
+        window.testRates.push({ sinceLastMs: window.velomarView.frame.since_last_ms, text: document.getElementById('rate').textContent });
+      }
+    }, 2);
+  });
+}
+
+async function sendOne(port, payload) {
+  const socket = dgram.createSocket('udp4');
+  try {
+    await new Promise((resolve, reject) => socket.send(payload, port, '127.0.0.1', (error) => (error ? reject(error) : resolve())));
+  } finally {
+    socket.close();
+  }
+}
+
+test('the figures say what is known: nothing before a datagram, arrival times, stale after a second, unknown legs', async (t) => {
+  const browser = await chromium.launch({
+    executablePath: CHROMIUM,
+    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
+  });
+  const monitors = [];
+  try {
+    const run = await startMonitor(0);
+    monitors.push(run.monitor);
+    const { page, errors } = await openView(browser, run.url);
+    await page.waitForFunction(() => window.velomarView?.frame !== null, null, POLL);
+    const unknownColour = await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--unknown').trim());
+
+    // Before any datagram: a dash, never a measure of nothing, and no leg claimed at rest.
+    const before = await page.evaluate(() => ({
+      figures: ['rate', 'jitter', 'gap'].map((id) => document.getElementById(id).textContent),
+      label: document.getElementById('rate-label').textContent,
+      legs: window.velomarView.legs,
+      rows: [...document.querySelectorAll('#legs tr')].map((row) => row.textContent),
+    }));
+    assert.deepEqual(before.figures, ['–', '–', '–'], 'rate, jitter and longest gap before any datagram');
+    assert.equal(before.label, 'rate, last 1 s', 'the rate names its window');
+    assert.ok(before.legs.every((leg) => leg.mm === null && leg.colour === unknownColour), `legs unknown: ${JSON.stringify(before.legs)}`);
+    assert.ok(before.rows.every((row) => row.includes('no pose yet')), `the leg list: ${JSON.stringify(before.rows)}`);
+
+    // Datagrams that reach the page together, its script busy while they arrive: their
+    // samples stand as far apart as the kernel stamped them, not where the page happened to
+    // hear of them. (Should the page get to a frame between them, they are simply apart.)
+    await recordRate(page);
+    await page.evaluate(() => {
+      setTimeout(() => {
+        const end = performance.now() + 1000;
+        while (performance.now() < end) {
+          // busy, as a page is on a loaded machine
+        }
+      }, 0);
+    });
+    await sendOne(run.udpPort, motionDatagram({ z: 300 }));
+    const first = await printed(run.lines, (lines) => lines.find((line) => line.axes?.z === 300), 'the first datagram');
+    await delay(300);
+    // Two at once, so that the rate holds until the silence passes a second.
+    await sendOne(run.udpPort, motionDatagram({ z: -300 }));
+    await sendOne(run.udpPort, motionDatagram({ z: -300 }));
+    const last = await printed(run.lines, (lines) => lines.filter((line) => line.axes?.z === -300)[1], 'the last datagram');
+    await page.waitForFunction(() => window.velomarView?.frame?.datagrams === 3, null, POLL);
+    const samples = await page.evaluate(() => window.velomarView.samples('move.Z'));
+    const at = (value) => samples.findLast((sample) => sample.low === value && sample.high === value)?.at;
+    const apartMs = at(-300) - at(300);
+    const stampedMs = (last.time - first.time) * 1000;
+    assert.ok(Math.abs(apartMs - stampedMs) < 0.5, `samples ${apartMs} ms apart, datagrams stamped ${stampedMs} ms apart: ${JSON.stringify(samples)}`);
+
+    // Then silence: every frame past a second of it reads stale, and none before.
+    await page.waitForFunction(() => window.velomarView.frame.since_last_ms > 2500, null, POLL);
+    const rates = await page.evaluate(() => window.testRates);
+    for (const { sinceLastMs, text } of rates) {
+      assert.equal(text.startsWith('stale: last datagram'), sinceLastMs > 1000, `${sinceLastMs} ms after the last datagram the rate reads '${text}'`);
+    }
+    assert.match(await page.locator('#gap').textContent(), /^\d+\.\d ms$/, 'the longest gap between the two');
+
+    // A reset belongs to the monitor it was made on: one started again counts from its own zero.
+    await page.click('#reset');
+    assert.match(await page.locator('#counts').textContent(), /^0 \(0 motion/);
+    run.monitor.kill('SIGTERM');
+    await once(run.monitor, 'exit');
+    await page.waitForFunction(() => window.velomarView?.connected === false, null, POLL);
+    const again = await startMonitor(new URL(run.url).port, undefined, { limits: false });
+    monitors.push(again.monitor);
+    await page.waitForFunction(() => window.velomarView?.connected === true && window.velomarView.rig.inputs[0].limit === null, null, POLL);
+    await sendOne(again.udpPort, motionDatagram({ z: 500, v: -200 }));
+    await page.waitForFunction(() => window.velomarView?.frame?.datagrams === 1, null, POLL);
+    assert.match(await page.locator('#counts').textContent(), /^1 \(1 motion/, 'the new monitor\'s count, not less the old reset');
+
+    // Without the limits the rig moves, but the wire alone gives no leg a length: unknown, not at rest.
+    const legs = await page.evaluate(() => ({
+      legs: window.velomarView.legs,
+      rows: [...document.querySelectorAll('#legs tr')].map((row) => [row.className, row.textContent]),
+    }));
+    assert.ok(legs.legs.every((leg) => leg.mm === null && leg.withinStroke === null && leg.colour === unknownColour), JSON.stringify(legs.legs));
+    assert.ok(legs.rows.every(([name, text]) => name === 'leg-unknown' && text.includes('needs --limits')), JSON.stringify(legs.rows));
+
+    // A malformed datagram's reason, however long, moves nothing below it.
+    const chartsTop = () => page.evaluate(() => document.getElementById('charts').getBoundingClientRect().top);
+    const top = await chartsTop();
+    await sendOne(again.udpPort, Buffer.alloc(400, 'q'));
+    await page.waitForFunction(() => document.getElementById('last-malformed').textContent.startsWith('last: 400 bytes'), null, POLL);
+    assert.equal(await chartsTop(), top, 'the charts stay where they were');
+    await page.screenshot({ path: join(ARTEFACTS, 'browser-view-no-limits.png') });
+    const unexpected = errors.filter((error) => !error.includes('net::ERR_CONNECTION_REFUSED'));
+    assert.deepEqual(unexpected, [], 'the page logged no errors but the refused retries');
   } finally {
     await browser.close();
     monitors.forEach((monitor) => monitor.kill('SIGKILL'));

@@ -531,7 +531,7 @@ TEST(WebView, ARequestSentLongAfterItsConnectionOpenedIsAnswered)
 }
 
 // A stream that stops shows as stopped: the frame says how long since the last datagram, and
-// the silence so far counts as the longest gap.
+// the longest gap stays the longest between two, as the summary counts it.
 TEST(WebView, ASilenceShowsAtOnceInTheFrame)
 {
 	const FWebRig Rig{FVelomarRigGeometry(), "", Limits};
@@ -543,7 +543,7 @@ TEST(WebView, ASilenceShowsAtOnceInTheFrame)
 	const nlohmann::json Frame =
 		nlohmann::json::parse(FrameMessage(Rig, Kinematics, State, FFrameEnvelope{}, Arrived + std::chrono::milliseconds(5020)));
 	EXPECT_DOUBLE_EQ(Frame["since_last_ms"].get<double>(), 5000.0);
-	EXPECT_DOUBLE_EQ(Frame["longest_gap_ms"].get<double>(), 5000.0);
+	EXPECT_DOUBLE_EQ(Frame["longest_gap_ms"].get<double>(), 20.0);
 	const nlohmann::json Empty = nlohmann::json::parse(FrameMessage(Rig, Kinematics, FMonitorState{}, FFrameEnvelope{}, Arrived));
 	EXPECT_TRUE(Empty["since_last_ms"].is_null()) << "nothing yet is not a silence";
 }

@@ -24,7 +24,7 @@ namespace Velomar
 		Last = At;
 		(Kind == EDatagramKind::Motion ? Motion : Kind == EDatagramKind::Malformed ? Malformed : Brake) += 1;
 		RecentArrivals.push_back(At);
-		while (At - RecentArrivals.front() >= std::chrono::seconds(1))
+		while (At - RecentArrivals.front() >= RateWindow)
 		{
 			RecentArrivals.pop_front();
 		}
@@ -36,15 +36,15 @@ namespace Velomar
 		return Total() > 1 && Seconds > 0.0 ? static_cast<double>(Total() - 1) / Seconds : 0.0;
 	}
 
-	// Intervals over their time span, not a count in a window: a steady 60 Hz stream reads
-	// 60.0, not 59 or 61 as the window's edges fall, and two datagrams 0.52 s apart read 1.9.
-	double FReceiverStats::RecentRate(FClock::time_point At) const
+	std::optional<double> FReceiverStats::RecentRate(FClock::time_point At) const
 	{
-		const auto First = std::find_if(RecentArrivals.begin(), RecentArrivals.end(),
-			[At](FClock::time_point Arrival) { return At - Arrival < std::chrono::seconds(1); });
-		const auto Intervals = std::distance(First, RecentArrivals.end()) - 1;
-		const double Span = Intervals > 0 ? std::chrono::duration<double>(RecentArrivals.back() - *First).count() : 0.0;
-		return Span > 0.0 ? static_cast<double>(Intervals) / Span : 0.0;
+		const auto Within = std::count_if(RecentArrivals.begin(), RecentArrivals.end(),
+			[At](FClock::time_point Arrival) { return Arrival <= At && At - Arrival < RateWindow; });
+		if (Within < 2)
+		{
+			return std::nullopt;
+		}
+		return static_cast<double>(Within) / std::chrono::duration<double>(RateWindow).count();
 	}
 
 	double FReceiverStats::JitterMilliseconds() const

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <optional>
 
 namespace Velomar
 {
@@ -23,8 +24,12 @@ namespace Velomar
 		std::uint64_t MalformedCount() const { return Malformed; }
 		// Datagrams per second over the whole run.
 		double AverageRate() const;
-		// Datagrams per second over the last second before At.
-		double RecentRate(FClock::time_point At) const;
+		// The span the live rate is counted over.
+		static constexpr std::chrono::seconds RateWindow{1};
+		// Datagrams per second over the RateWindow up to At: how many arrived within it, over its
+		// length, so that a burst after a silence reads as the few datagrams it is. Nothing when
+		// the window holds fewer than two: one datagram is no rate.
+		std::optional<double> RecentRate(FClock::time_point At) const;
 		// Standard deviation of the gaps between datagrams, in milliseconds.
 		double JitterMilliseconds() const;
 		double LongestGapMilliseconds() const { return LongestGap; }

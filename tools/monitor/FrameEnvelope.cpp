@@ -8,7 +8,7 @@ namespace Velomar
 	{
 		if (LastArrival)
 		{
-			LongestGapMilliseconds = std::max(LongestGapMilliseconds, std::chrono::duration<double, std::milli>(At - *LastArrival).count());
+			LongestGapMilliseconds = std::max(LongestGapMilliseconds.value_or(0.0), std::chrono::duration<double, std::milli>(At - *LastArrival).count());
 		}
 		LastArrival = At;
 		++Datagrams;
@@ -22,6 +22,7 @@ namespace Velomar
 			Highest[Field] = Motion == 0 ? Decoded.Axes[Field] : std::max(Highest[Field], Decoded.Axes[Field]);
 		}
 		++Motion;
+		LatestMotion = At;
 		const std::uint64_t Beyond = Reachable == false ? 1 : 0;
 		Unreachable += Beyond;
 		UnreachableTotal += Beyond;
@@ -29,6 +30,9 @@ namespace Velomar
 
 	void FFrameEnvelope::NextFrame()
 	{
-		*this = FFrameEnvelope{.UnreachableTotal = UnreachableTotal, .LastArrival = LastArrival};
+		FFrameEnvelope Next;
+		Next.UnreachableTotal = UnreachableTotal;
+		Next.LastArrival = LastArrival;
+		*this = Next;
 	}
 }

@@ -29,8 +29,11 @@ namespace Velomar
 		// Each wire field's lowest and highest, when Motion > 0.
 		std::array<int, 6> Lowest{};
 		std::array<int, 6> Highest{};
-		// The longest wait for one of these datagrams, counted from the datagram before it.
-		double LongestGapMilliseconds = 0.0;
+		// The longest wait for one of these datagrams, counted from the datagram before it;
+		// nothing when none had one before it.
+		std::optional<double> LongestGapMilliseconds;
+		// When the latest motion command among them arrived, when Motion > 0.
+		FClock::time_point LatestMotion;
 
 		// Since the monitor started.
 		std::uint64_t UnreachableTotal = 0;

@@ -231,7 +231,9 @@ namespace Velomar
 		const std::string Brake = State.Brake ? BrakeText(*State.Brake) : "(no stop/run yet)";
 		Lines.push_back(fmt::format("{:<10}", "brake")
 			+ (State.Brake ? Paint(Brake, *State.Brake == EDatagramKind::Stop ? "1;31" : "32") : Brake));
-		Lines.push_back(fmt::format("{:<10}{:>8.1f} Hz   jitter {:.2f} ms", "rate", Stats.RecentRate(Now), Stats.JitterMilliseconds()));
+		const std::optional<double> Rate = Stats.RecentRate(Now);
+		Lines.push_back(fmt::format("{:<10}{:>8} Hz over {} s   jitter {:.2f} ms", "rate", Rate ? fmt::format("{:.1f}", *Rate) : "-",
+			FReceiverStats::RateWindow.count(), Stats.JitterMilliseconds()));
 		Lines.push_back(fmt::format("{:<10}{:>8.1f} ms   the longest between two", "gap", Stats.LongestGapMilliseconds()));
 		Lines.push_back(fmt::format("{:<10}{:>8} motion   {} stop/run", "received", Stats.MotionCount(), Stats.BrakeCount()));
 		const std::string Malformed = fmt::format("{:<10}{:>8}", "malformed", Stats.MalformedCount());
@@ -301,7 +303,7 @@ namespace Velomar
 			+ (State.bCheckingReach ? fmt::format(", {} poses beyond the rig's reach", State.UnreachablePoses) : std::string())
 			+ (State.Speed ? fmt::format(", {} too fast and {} too sharp for the rider", State.Speed->TooFastCount(), State.Speed->TooSharpCount())
 						   : std::string())
-			+ fmt::format("; {:.1f} Hz, jitter {:.2f} ms, longest gap {:.1f} ms", Stats.AverageRate(), Stats.JitterMilliseconds(),
+			+ fmt::format("; {:.1f} Hz, jitter {:.2f} ms, longest gap between two datagrams {:.1f} ms", Stats.AverageRate(), Stats.JitterMilliseconds(),
 				Stats.LongestGapMilliseconds());
 	}
 }

@@ -39,6 +39,12 @@ namespace Velomar
 			return Components(Limits->Position, Limits->Rotation)[Input];
 		}
 
+		// A time on the monitor's steady clock: only the difference of two means anything.
+		double ClockMilliseconds(FReceiverStats::FClock::time_point At)
+		{
+			return std::chrono::duration<double, std::milli>(At.time_since_epoch()).count();
+		}
+
 		FJson WireFields(const std::array<int, 6>& Axes)
 		{
 			FJson Fields = FJson::object();
@@ -76,13 +82,15 @@ namespace Velomar
 		FJson EnvelopeJson(const FWebRig& Rig, const FFrameEnvelope& Envelope)
 		{
 			FJson Result{{"datagrams", Envelope.Datagrams}, {"motion", Envelope.Motion},
-				{"longest_gap_ms", Envelope.LongestGapMilliseconds},
-				{"unreachable", Rig.Limits ? FJson(Envelope.Unreachable) : FJson(nullptr)}, {"axes_min", nullptr}, {"axes_max", nullptr},
+				{"longest_gap_ms", Envelope.LongestGapMilliseconds ? FJson(*Envelope.LongestGapMilliseconds) : FJson(nullptr)},
+				{"unreachable", Rig.Limits ? FJson(Envelope.Unreachable) : FJson(nullptr)}, {"motion_at_ms", nullptr}, {"axes_min", nullptr},
+				{"axes_max", nullptr},
 				{"game_min", nullptr}, {"game_max", nullptr}};
 			if (Envelope.Motion == 0)
 			{
 				return Result;
 			}
+			Result["motion_at_ms"] = ClockMilliseconds(Envelope.LatestMotion);
 			Result["axes_min"] = WireFields(Envelope.Lowest);
 			Result["axes_max"] = WireFields(Envelope.Highest);
 			if (Rig.Limits)
@@ -142,6 +150,10 @@ namespace Velomar
 		const FFrameEnvelope& Envelope, FReceiverStats::FClock::time_point Now)
 	{
 		const FReceiverStats& Stats = State.Stats;
+		const std::optional<double> Rate = Stats.RecentRate(Now);
+		// A gap needs two datagrams, a spread of gaps two gaps.
+		const bool bGaps = Stats.Total() >= 2;
+		const bool bJitter = Stats.Total() >= 3;
 		FJson Brake = nullptr;
 		if (State.Brake)
 		{
@@ -157,11 +169,14 @@ namespace Velomar
 			{"too_fast_count", State.Speed ? FJson(State.Speed->TooFastCount()) : FJson(nullptr)},
 			{"too_sharp_count", State.Speed ? FJson(State.Speed->TooSharpCount()) : FJson(nullptr)},
 			{"last_malformed", State.LastMalformed ? FJson(*State.LastMalformed) : FJson(nullptr)},
-			{"rate_hz", Stats.RecentRate(Now)},
-			{"jitter_ms", Stats.JitterMilliseconds()},
-			// The silence so far counts as a gap: a stream that stopped shows it at once.
-			{"longest_gap_ms", std::max(Stats.LongestGapMilliseconds(), Stats.SilenceMilliseconds(Now))},
+			{"rate_hz", Rate ? FJson(*Rate) : FJson(nullptr)},
+			{"rate_window_s", FReceiverStats::RateWindow.count()},
+			// Between two datagrams, as the summary counts it; the silence since the last is since_last_ms.
+			{"jitter_ms", bJitter ? FJson(Stats.JitterMilliseconds()) : FJson(nullptr)},
+			{"longest_gap_ms", bGaps ? FJson(Stats.LongestGapMilliseconds()) : FJson(nullptr)},
 			{"since_last_ms", Stats.Total() == 0 ? FJson(nullptr) : FJson(Stats.SilenceMilliseconds(Now))},
+			// What the page stamps its samples against: the arrivals, not when it heard of them.
+			{"clock_ms", ClockMilliseconds(Now)},
 			{"sender", State.LastSender},
 			{"brake", Brake},
 			{"motion", State.LastMotion ? Motion(Rig, Kinematics, *State.LastMotion) : FJson(nullptr)},

@@ -26,7 +26,8 @@ namespace Velomar
 
 	// The counts, rate, jitter, longest gap, brake light and last malformed datagram; the last
 	// motion command's wire values and, with the limits, its pose, legs and the platform's
-	// placement; and the envelope of every datagram since the frame before.
+	// placement; the envelope of every datagram since the frame before, with when the latest
+	// motion command among them arrived; and the time on the same clock when the frame was made.
 	std::string FrameMessage(const FWebRig& Rig, const FVelomarRigModel& Kinematics, const FMonitorState& State,
 		const FFrameEnvelope& Envelope, FReceiverStats::FClock::time_point Now);
 }

@@ -1,6 +1,7 @@
 // Strip charts of the last ten seconds, one per game input: the wire value on the left scale
 // and, when the monitor knows the game's limits, the game's units on the right, both signed,
-// and the seconds before now along the bottom. A sample is one frame's envelope, the lowest
+// and the seconds before now along the bottom. Time is the monitor's: a sample stands where
+// its datagrams arrived, however late the page heard of them. A sample is one frame's envelope, the lowest
 // and highest of every datagram since the frame before, so a spike shorter than a frame or a
 // wave faster than the frames is drawn at its true size.
 
@@ -33,7 +34,7 @@ export class StripChart {
     parent.append(box);
   }
 
-  // The wire's lowest and highest since the last sample.
+  // The wire's lowest and highest since the last sample, the latest of which arrived at `at`.
   push(at, low, high) {
     this.samples.push({ at, low, high });
     while (this.samples.length > 0 && this.samples[0].at < at - KEPT_MS) {
@@ -67,11 +68,25 @@ export class StripChart {
     }
     const context = canvas.getContext('2d');
     context.clearRect(0, 0, width, height);
-    const bottom = height - 13 * scale; // the time labels below
-    const y = (wire) => bottom / 2 - (wire / this.fullScale) * (bottom / 2 - 6 * scale);
-    const x = (at) => width - ((now - at) / WINDOW_MS) * width;
-    this.drawScales(context, scale, width, height, bottom, y);
+    context.font = `${10 * scale}px system-ui, sans-serif`;
+    // The scales' labels stand in margins of their own, so that a value at a limit is drawn
+    // beside its label, never over it.
+    const labels = this.scaleLabels();
+    const widest = (texts) => Math.max(0, ...texts.map((text) => context.measureText(text).width));
+    const plot = {
+      left: widest(labels.map(([, wire]) => wire)) + 6 * scale,
+      right: width - (this.input.limit === null ? 3 * scale : widest(labels.map(([, , game]) => game)) + 6 * scale),
+      top: 6 * scale,
+      bottom: height - 13 * scale, // the time labels below
+    };
+    const y = (wire) => (plot.top + plot.bottom) / 2 - (wire / this.fullScale) * ((plot.bottom - plot.top) / 2);
+    const x = (at) => plot.right - ((now - at) / WINDOW_MS) * (plot.right - plot.left);
+    this.drawScales(context, scale, labels, plot, height, y);
 
+    context.save();
+    context.beginPath();
+    context.rect(plot.left, 0, plot.right - plot.left, plot.bottom);
+    context.clip();
     // Each run of samples without a silence between them is one band, from the highest back
     // along the lowest; where they are equal it is a line.
     context.strokeStyle = '#4fb3d9';
@@ -99,36 +114,41 @@ export class StripChart {
         start = index;
       }
     }
+    context.restore();
   }
 
-  drawScales(context, scale, width, height, bottom, y) {
+  // Each scale line with its wire label and, with the limits, its label in the game's units.
+  scaleLabels() {
+    const limit = this.input.limit;
+    return [this.fullScale, 0, -this.fullScale].map((line) => [line, signed(line),
+      limit === null ? null : `${signed((line / this.fullScale) * limit)} ${this.input.unit}`]);
+  }
+
+  drawScales(context, scale, labels, plot, height, y) {
     context.strokeStyle = '#333a41';
     context.lineWidth = scale;
     context.fillStyle = '#8a949e';
-    context.font = `${10 * scale}px system-ui, sans-serif`;
-    const limit = this.input.limit;
-    for (const line of [this.fullScale, 0, -this.fullScale]) {
+    context.textBaseline = 'middle';
+    for (const [line, wire, game] of labels) {
       context.beginPath();
-      context.moveTo(0, y(line));
-      context.lineTo(width, y(line));
+      context.moveTo(plot.left, y(line));
+      context.lineTo(plot.right, y(line));
       context.stroke();
-      context.textBaseline = line > 0 ? 'top' : line < 0 ? 'bottom' : 'middle';
-      const at = y(line) + (line > 0 ? 2 : line < 0 ? -2 : 0) * scale;
-      context.fillText(signed(line), 3 * scale, at);
-      if (limit !== null) {
-        const label = `${signed((line / this.fullScale) * limit)} ${this.input.unit}`;
-        context.fillText(label, width - context.measureText(label).width - 3 * scale, at);
+      context.fillText(wire, plot.left - context.measureText(wire).width - 3 * scale, y(line));
+      if (game !== null) {
+        context.fillText(game, plot.right + 3 * scale, y(line));
       }
     }
     context.textBaseline = 'bottom';
+    const span = plot.right - plot.left;
     for (let before = 0; before <= WINDOW_MS; before += TICK_MS) {
-      const tick = width - (before / WINDOW_MS) * width;
+      const tick = plot.right - (before / WINDOW_MS) * span;
       context.beginPath();
-      context.moveTo(tick, bottom);
-      context.lineTo(tick, bottom - 4 * scale);
+      context.moveTo(tick, plot.bottom);
+      context.lineTo(tick, plot.bottom - 4 * scale);
       context.stroke();
       const label = before === 0 ? 'now' : `${signed(-before / 1000)} s`;
-      const left = Math.min(Math.max(tick - context.measureText(label).width / 2, 0), width - context.measureText(label).width);
+      const left = Math.min(Math.max(tick - context.measureText(label).width / 2, 0), context.canvas.width - context.measureText(label).width);
       context.fillText(label, left, height);
     }
   }

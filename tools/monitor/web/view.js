@@ -10,6 +10,7 @@ import { StripChart } from '/charts.js';
 const cssColour = (name) => new THREE.Color(getComputedStyle(document.documentElement).getPropertyValue(name).trim());
 const LEG_OK = cssColour('--ok');
 const LEG_BEYOND = cssColour('--beyond');
+const LEG_UNKNOWN = cssColour('--unknown');
 
 const view = {
   connected: false,
@@ -20,9 +21,9 @@ const view = {
   reachable: null,
   webgl: false,
   paused: false,
-  // The counts when the user last reset them, and the longest gap since.
+  // The counts when the user last reset them, and the longest gap since (null: none yet).
   baseline: null,
-  longestGapMs: 0,
+  longestGapMs: null,
   // How often the page drew its charts and its 3D view, and where the rig and its left and
   // right marks were on the screen at the last 3D drawing (-1..1 across and up).
   draws: 0,
@@ -30,14 +31,18 @@ const view = {
   screen: null,
 };
 window.velomarView = view;
-// The samples a chart holds, lowest and highest each.
-view.samples = (name) => charts.find((chart) => chart.input.name === name)?.samples.map(({ low, high }) => ({ low, high })) ?? null;
+// The samples a chart holds: when on the monitor's clock, lowest and highest.
+view.samples = (name) => charts.find((chart) => chart.input.name === name)?.samples.map(({ at, low, high }) => ({ at, low, high })) ?? null;
 
 const byId = (id) => document.getElementById(id);
 let scene = null;
 let charts = [];
 let noWebGL = null; // why the 3D view is off, when it is
-let pausedAt = null; // when the charts stopped scrolling
+let pausedAt = null; // when the charts stopped scrolling, on the monitor's clock
+// The monitor's clock less this page's, as of the latest frame: samples are placed by when
+// their datagrams arrived, not by when this page heard of them.
+let clockOffset = 0;
+const monitorNow = () => performance.now() + clockOffset;
 let drawPending = false;
 let sceneChanged = false;
 
@@ -124,20 +129,23 @@ function buildScene(rig) {
 
   const jointMaterial = new THREE.MeshStandardMaterial({ color: 0x9aa4ad });
   const marks = { left: new THREE.Vector3(0, reach * 1.35, 0), right: new THREE.Vector3(0, -reach * 1.35, 0) };
-  world.add(sideMark('L', marks.left, reach * 0.22));
-  world.add(sideMark('R', marks.right, reach * 0.22));
+  world.add(label('L', marks.left, reach * 0.22));
+  world.add(label('R', marks.right, reach * 0.22));
 
   const jointGeometry = new THREE.SphereGeometry(18 * size, 16, 12);
   const baseJoints = rig.base_joints.map(vector);
-  for (const joint of baseJoints) {
+  baseJoints.forEach((joint, index) => {
     const ball = new THREE.Mesh(jointGeometry, jointMaterial);
     ball.position.copy(joint);
     world.add(ball);
-  }
+    // Each leg's number, as the leg list names it, just outside its base joint.
+    const outside = joint.clone().setZ(0).multiplyScalar(1.18).setZ(60 * size);
+    world.add(label(String(index + 1), outside, reach * 0.12));
+  });
 
   const legGeometry = new THREE.CylinderGeometry(14 * size, 14 * size, 1, 16);
   const legs = baseJoints.map(() => {
-    const mesh = new THREE.Mesh(legGeometry, new THREE.MeshStandardMaterial({ color: LEG_OK.clone() }));
+    const mesh = new THREE.Mesh(legGeometry, new THREE.MeshStandardMaterial({ color: LEG_UNKNOWN.clone() }));
     world.add(mesh);
     return mesh;
   });
@@ -155,6 +163,7 @@ function buildScene(rig) {
   back.position.set(-120, 0, 200);
   seat.add(cushion, back);
   seat.add(new THREE.ArrowHelper(new THREE.Vector3(1, 0, 0), new THREE.Vector3(0, 0, 12), 480, 0xf0c040, 60, 40));
+  seat.add(label('ahead', new THREE.Vector3(560, 0, 60), 110, 4));
   seat.scale.setScalar(size);
   const seatHolder = new THREE.Group();
   seatHolder.add(seat);
@@ -212,20 +221,20 @@ function fitCamera(camera, controls, extent, top) {
   controls.update();
 }
 
-// A letter lying on the floor beside the rig, always facing the viewer.
-function sideMark(letter, at, height) {
+// A word in the scene, always facing the viewer, `height` high and `wide` times as wide.
+function label(text, at, height, wide = 1) {
   const canvas = document.createElement('canvas');
-  canvas.width = 64;
+  canvas.width = 64 * wide;
   canvas.height = 64;
   const context = canvas.getContext('2d');
   context.fillStyle = '#f0c040';
   context.font = 'bold 52px system-ui, sans-serif';
   context.textAlign = 'center';
   context.textBaseline = 'middle';
-  context.fillText(letter, 32, 34);
+  context.fillText(text, canvas.width / 2, 34);
   const sprite = new THREE.Sprite(new THREE.SpriteMaterial({ map: new THREE.CanvasTexture(canvas) }));
   sprite.position.copy(at);
-  sprite.scale.set(height, height, 1);
+  sprite.scale.set(height * wide, height, 1);
   return sprite;
 }
 
@@ -273,27 +282,33 @@ function showPose(rig, motion) {
   showLegs(rig, motion);
 }
 
+// Without a pose (no motion command yet, or no --limits to turn the wire into one) the legs
+// are unknown, and drawn so: never as a rig at rest.
 function showLegs(rig, motion) {
   const legs = motion.legs_mm;
   const table = byId('legs');
   view.legs = [];
   for (let leg = 0; leg < 6; leg += 1) {
-    const within = legs === null ? true : motion.within_stroke[leg];
-    const length = legs === null ? rig.neutral_lengths_mm[leg] : legs[leg];
+    const state = legs === null ? 'unknown' : motion.within_stroke[leg] ? 'ok' : 'beyond';
     if (scene !== null) {
-      scene.legs[leg].material.color.copy(within ? LEG_OK : LEG_BEYOND);
+      scene.legs[leg].material.color.copy({ unknown: LEG_UNKNOWN, ok: LEG_OK, beyond: LEG_BEYOND }[state]);
     }
-    const change = length - rig.neutral_lengths_mm[leg];
     const row = table.rows[leg] ?? table.insertRow();
-    setClass(row, within ? 'leg-ok' : 'leg-beyond');
+    setClass(row, `leg-${state}`);
     const cells = row.cells.length === 3 ? [...row.cells] : [row.insertCell(), row.insertCell(), row.insertCell()];
     setText(cells[0], `leg ${leg + 1}`);
-    setText(cells[1], `${length.toFixed(1)} mm`);
-    setText(cells[2], `${change >= 0 ? '+' : ''}${change.toFixed(1)}${within ? '' : ' beyond the stroke'}`);
+    if (legs === null) {
+      setText(cells[1], '– mm');
+      setText(cells[2], rig.inputs.every((input) => input.limit !== null) ? 'no pose yet' : 'unknown: needs --limits');
+    } else {
+      const change = legs[leg] - rig.neutral_lengths_mm[leg];
+      setText(cells[1], `${legs[leg].toFixed(1)} mm`);
+      setText(cells[2], `${change >= 0 ? '+' : ''}${change.toFixed(1)} mm${state === 'beyond' ? ' beyond the stroke' : ''}`);
+    }
     view.legs.push({
-      mm: length,
-      withinStroke: within,
-      colour: scene === null ? (within ? 'ok' : 'beyond') : `#${scene.legs[leg].material.color.getHexString()}`,
+      mm: legs === null ? null : legs[leg],
+      withinStroke: legs === null ? null : state === 'ok',
+      colour: scene === null ? state : `#${scene.legs[leg].material.color.getHexString()}`,
     });
   }
   view.reachable = motion.reachable;
@@ -329,7 +344,7 @@ function showRig(rig) {
   lastPlacement = null;
   // A monitor started again counts from zero: a reset on the one before means nothing now.
   view.baseline = null;
-  view.longestGapMs = 0;
+  view.longestGapMs = null;
   byId('legs').replaceChildren();
   placePlatform(rig.neutral_placement);
   showLegs(rig, { legs_mm: null, within_stroke: null, reachable: null });
@@ -337,6 +352,7 @@ function showRig(rig) {
   requestDraw(true);
 }
 
+const STALE_MS = 1000;
 const COUNTS = ['datagrams', 'motion_count', 'brake_count', 'malformed_count', 'unreachable_count', 'too_fast_count', 'too_sharp_count'];
 
 // A count since the user last reset them; null stays null (not counted by this monitor).
@@ -349,18 +365,21 @@ function showFrame(frame) {
   view.frames += 1;
   view.frame = frame;
   const span = frame.since_frame;
-  view.longestGapMs = Math.max(view.longestGapMs, span.longest_gap_ms, frame.since_last_ms ?? 0);
+  clockOffset = frame.clock_ms - performance.now();
+  // The longest gap between two datagrams since the reset: each frame has the gaps that ended in it.
+  if (span.longest_gap_ms !== null) {
+    view.longestGapMs = Math.max(view.longestGapMs ?? 0, span.longest_gap_ms);
+  }
   const motion = frame.motion;
-  const now = performance.now();
   // Only a frame with motion commands behind it adds a sample: silence is drawn as silence.
   if (motion !== null && view.rig !== null && span.motion > 0) {
     charts.forEach((chart, input) => {
       const field = view.rig.inputs[input].wire_field;
-      chart.push(now, span.axes_min[field], span.axes_max[field]);
+      chart.push(span.motion_at_ms, span.axes_min[field], span.axes_max[field]);
     });
   }
   if (!view.paused) {
-    display(frame, now);
+    display(frame, monitorNow());
   }
 }
 
@@ -379,17 +398,26 @@ function display(frame, now) {
   }
 }
 
+// A number with its unit, or a dash before there is one.
+const measured = (value, digits, unit) => (value === null ? '–' : `${value.toFixed(digits)} ${unit}`);
+
 function showNumbers(frame) {
+  setText(byId('rate-label'), `rate, last ${frame.rate_window_s} s`);
   // A second without a datagram: the numbers below are old, and the page says so.
-  const stale = frame.since_last_ms !== null && frame.since_last_ms > 1000;
-  setText(byId('rate'), stale ? `stale: last datagram ${(frame.since_last_ms / 1000).toFixed(1)} s ago` : `${frame.rate_hz.toFixed(1)} Hz`);
-  setText(byId('jitter'), `${frame.jitter_ms.toFixed(2)} ms`);
-  setText(byId('gap'), `${(view.baseline === null ? frame.longest_gap_ms : view.longestGapMs).toFixed(1)} ms`);
+  const stale = frame.since_last_ms !== null && frame.since_last_ms > STALE_MS;
+  setText(byId('rate'), stale ? `stale: last datagram ${(frame.since_last_ms / 1000).toFixed(1)} s ago` : measured(frame.rate_hz, 1, 'Hz'));
+  setText(byId('jitter'), measured(frame.jitter_ms, 2, 'ms'));
+  setText(byId('gap'), measured(view.baseline === null ? frame.longest_gap_ms : view.longestGapMs, 1, 'ms'));
   setText(byId('counts'), `${since(frame, 'datagrams')} (${since(frame, 'motion_count')} motion, ${since(frame, 'brake_count')} stop/run)`);
   setText(byId('sender'), frame.sender || '–');
   const malformed = since(frame, 'malformed_count');
   setText(byId('malformed'), `${malformed}`);
-  setText(byId('last-malformed'), frame.last_malformed === null || malformed === 0 ? '' : `last: ${frame.last_malformed}`);
+  const lastMalformed = frame.last_malformed === null || malformed === 0 ? '' : `last: ${frame.last_malformed}`;
+  setText(byId('last-malformed'), lastMalformed);
+  // The note holds two lines, so that a long reason moves nothing below it; all of it is here.
+  if (byId('last-malformed').title !== lastMalformed) {
+    byId('last-malformed').title = lastMalformed;
+  }
   const unreachable = since(frame, 'unreachable_count');
   setText(byId('unreachable'), unreachable === null ? '– (needs --limits)' : `${unreachable}`);
   const judged = frame.too_fast_count !== null;
@@ -408,11 +436,11 @@ function showNumbers(frame) {
 // samples go on, and resuming shows where things are now.
 function togglePause() {
   view.paused = !view.paused;
-  pausedAt = view.paused ? performance.now() : null;
+  pausedAt = view.paused ? monitorNow() : null;
   setText(byId('pause'), view.paused ? 'resume' : 'pause');
   byId('pause').setAttribute('aria-pressed', String(view.paused));
   if (!view.paused && view.frame !== null) {
-    display(view.frame, performance.now());
+    display(view.frame, monitorNow());
   }
   requestDraw();
 }
@@ -423,7 +451,7 @@ function resetCounts() {
     return;
   }
   view.baseline = Object.fromEntries(COUNTS.map((name) => [name, view.frame[name]]));
-  view.longestGapMs = 0;
+  view.longestGapMs = null;
   showNumbers(view.frame);
 }
 
@@ -446,7 +474,7 @@ function connect() {
 
 function draw() {
   drawPending = false;
-  const now = pausedAt ?? performance.now();
+  const now = pausedAt ?? monitorNow();
   charts.forEach((chart) => chart.draw(now));
   view.draws += 1;
   if (scene !== null && sceneChanged) {
