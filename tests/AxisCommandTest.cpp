@@ -113,3 +113,25 @@ TEST(AxisCommandWithoutSender, SendsNothingAndReportsNoSenderSocket)
 	EXPECT_FALSE(UAxisCommand::SendMotion(FVector(1, 2, 3), FVector(4, 5, 6))) << "the native send says it failed";
 	EXPECT_EQ(Screen.Texts(), (std::vector<std::string>{"No sender socket", "No sender socket", "No sender socket"}));
 }
+
+// A zero limit sends its axis to neutral in the next datagram: refused while the platform stands
+// deflected on that axis, which would jump there, and taken once the axis is home.
+TEST_F(AxisCommandTest, AZeroLimitIsRefusedForAnAxisThePlatformStandsDeflectedOn)
+{
+	const TestSupport::FLogCapture Log;
+	UAxisCommand::SetPositionLimit(FVector(100, 100, 100));
+	UAxisCommand::SetSendData(FVector(50, 0, 0), FVector::ZeroVector);
+	EXPECT_EQ(NextText(), "x00000y00512z00000u00000v00000w00000");
+	UAxisCommand::SetPositionLimit(FVector(0, 100, 100));
+	EXPECT_EQ(UAxisCommand::GetPositionLimit(), FVector(100, 100, 100)) << "refused while move.X stands at 512";
+	const std::vector<std::string> Lines = Log.Lines(TEXT("LogVelomarSixAxis"));
+	ASSERT_EQ(Lines.size(), 1u);
+	EXPECT_NE(Lines[0].find("SetPositionLimit: (0.000000, 100.000000, 100.000000) would send X from 512 of 1024 to neutral at once; park "
+							"the platform first. The limit stays (100.000000, 100.000000, 100.000000)"),
+		std::string::npos)
+		<< Lines[0];
+	UAxisCommand::SetSendData(FVector::ZeroVector, FVector::ZeroVector);
+	EXPECT_EQ(NextText(), "x00000y00000z00000u00000v00000w00000");
+	UAxisCommand::SetPositionLimit(FVector(0, 100, 100));
+	EXPECT_EQ(UAxisCommand::GetPositionLimit(), FVector(0, 100, 100)) << "taken at neutral";
+}

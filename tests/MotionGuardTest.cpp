@@ -263,7 +263,9 @@ protected:
 };
 
 // Holding 60 mm on move.X under a 100 mm limit (y = 614): a lower or a higher limit keeps y,
-// and the guard then moves to the asked pose at its own speed.
+// and the guard then moves to the asked pose at its own speed, and on the wire never faster
+// than that speed allows over the 100 mm it was engaged with: 100 mm/s over 20 mm would be five
+// times as many counts.
 TEST_F(MotionGuardLimitChange, ALimitChangedWhileEngagedNeverMakesAFieldJump)
 {
 	StartTowardsReceiver();
@@ -293,8 +295,10 @@ TEST_F(MotionGuardLimitChange, ALimitChangedWhileEngagedNeverMakesAFieldJump)
 			Guard.Step(FVector(60.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), 1.0 / 60.0, Move, Rotate);
 			UAxisCommand::SetSendData(Move, Rotate);
 			const int Y = NextY();
-			// 100 mm/s for 1/60 s in 1024ths of the new limit, and a count of rounding.
-			EXPECT_LE(std::abs(Y - Last), 100.0 / 60.0 / Case.Limit * 1024.0 + 1.0) << "limit " << Case.Limit << ", step " << Step;
+			// 100 mm/s for 1/60 s in 1024ths of the larger of the new limit and the 100 mm engaged
+			// with, and a count of rounding.
+			EXPECT_LE(std::abs(Y - Last), 100.0 / 60.0 / std::max(Case.Limit, 100.0) * 1024.0 + 1.0)
+				<< "limit " << Case.Limit << ", step " << Step;
 			Last = Y;
 		}
 		EXPECT_EQ(Last, Case.Settles) << "limit " << Case.Limit;
@@ -460,4 +464,35 @@ TEST(MotionGuard, AfterRestTheNextStepStartsFromAStandstill)
 			EXPECT_EQ(Path.back(), 0.0);
 		}
 	}
+}
+
+// Limits at the far ends of what a double holds, one after the other, with an axis moving and
+// one at neutral: every pose finite and within the limit, the moving axis keeping its fraction
+// of the stroke, and a park that ends at neutral.
+TEST(MotionGuard, LimitsFromTinyToHugeNeverMakeANumberThatIsNone)
+{
+	const TestSupport::FScopedLimits Limits(FVector(100.0, 100.0, 100.0), FVector(10.0, 10.0, 20.0));
+	FVelomarMotionGuard Guard;
+	Guard.Parameters.EngageSeconds = 0.0;
+	Guard.Engage();
+	FVector Move;
+	FVector Rotate;
+	for (int Step = 0; Step < 120; ++Step)
+	{
+		Guard.Step(FVector(50.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), 1.0 / 60.0, Move, Rotate);
+	}
+	for (const double Limit : {1e-300, 1e300, 1e-300, 100.0})
+	{
+		UAxisCommand::SetPositionLimit(FVector(Limit, Limit, 100.0));
+		Guard.Step(FVector(50.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), 1.0 / 60.0, Move, Rotate);
+		EXPECT_TRUE(std::isfinite(Move.X) && std::isfinite(Move.Y)) << "limit " << Limit;
+		EXPECT_LE(std::abs(Move.X), Limit) << "limit " << Limit;
+		EXPECT_NEAR(Move.X / Limit, 0.5, 0.02) << "limit " << Limit << ": the fraction kept";
+		EXPECT_EQ(Move.Y, 0.0) << "limit " << Limit << ": neutral stays neutral";
+	}
+	Guard.Park();
+	const std::vector<double> Path = ParkPath(Guard, 1.0 / 60.0);
+	EXPECT_EQ(Guard.GetState(), EVelomarGuardState::Parked);
+	ASSERT_FALSE(Path.empty());
+	EXPECT_EQ(Move.Y, 0.0);
 }

@@ -688,9 +688,9 @@ TEST(DriveScript, TheEndingEaseStartsFromWhatWasSentAndIsFlatAtBothEnds)
 }
 
 // A park that never ends is a fault to report once the longest park the guard's limits
-// allowed has passed, not a wait for ever. Here the guard's stroke grows by a tenth on every
-// step, so that its ease never arrives: no driver run does that, and none can be made to hang
-// on purpose. At these limits and the guard's defaults the longest park is 5.19375 s (the
+// allowed has passed, not a wait for ever. Here the park is asked anew on every step, so that
+// its ease starts again and never arrives: no driver run does that, and none can be made to
+// hang on purpose. At these limits and the guard's defaults the longest park is 5.19375 s (the
 // guard's own suite works it out for the same longest strokes); a stall of a second counts as
 // 0.1 s, as the guard counts it, so that a stalled process is not taken for a fault.
 TEST(DriveMotion, AParkThatNeverEndsIsAFaultNotAHang)
@@ -700,12 +700,10 @@ TEST(DriveMotion, AParkThatNeverEndsIsAFaultNotAHang)
 	Guard.HoldAt(FVector(60.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0));
 	Guard.Park();
 	FParkWait Wait(Guard);
-	double Stroke = 100.0;
 	int Steps = 0;
 	for (; Wait.IsWaiting() && Steps < 1000; ++Steps)
 	{
-		Stroke *= 1.1;
-		UAxisCommand::SetPositionLimit(FVector(Stroke, 80.0, 50.0));
+		Guard.Park();
 		FVector Move;
 		FVector Rotate;
 		Guard.Step(FVector(0.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), 1.0, Move, Rotate);

@@ -1,6 +1,7 @@
 #include "AxisCommand.h"
 
 #include "PlatformCommand.h"
+#include "PlatformState.h"
 #include "Math/UnrealMathUtility.h"
 #include "UDPSender.h"
 #include "VelomarSixAxisLog.h"
@@ -18,28 +19,42 @@ namespace
 	}
 
 	// A limit that is no number would send neutral at once, and full stroke when a good one
-	// came back: the limit in force stays.
-	void SetLimit(FVector& Limit, const FVector& Asked, const TCHAR* const Node)
+	// came back: the limit in force stays. So does one with a zero component for an axis the
+	// platform stands deflected on, which would send that axis to neutral in one datagram.
+	void SetLimit(FVector& Limit, const FVector& Asked, const TCHAR* const Node, const int32 FirstAxis)
 	{
-		if (FMath::IsFinite(Asked.X) && FMath::IsFinite(Asked.Y) && FMath::IsFinite(Asked.Z))
+		if (!FMath::IsFinite(Asked.X) || !FMath::IsFinite(Asked.Y) || !FMath::IsFinite(Asked.Z))
 		{
-			Limit = Magnitudes(Asked);
+			UE_LOG(LogVelomarSixAxis, Warning,
+				TEXT("%s: (%f, %f, %f) has a component that is not a finite number; the limit stays (%f, %f, %f)"), Node, Asked.X, Asked.Y,
+				Asked.Z, Limit.X, Limit.Y, Limit.Z);
 			return;
 		}
-		UE_LOG(LogVelomarSixAxis, Warning,
-			TEXT("%s: (%f, %f, %f) has a component that is not a finite number; the limit stays (%f, %f, %f)"), Node, Asked.X, Asked.Y,
-			Asked.Z, Limit.X, Limit.Y, Limit.Z);
+		static const TCHAR* const Names[] = {TEXT("X"), TEXT("Y"), TEXT("Z")};
+		for (int32 Component = 0; Component < 3; ++Component)
+		{
+			const int32 Sent = VelomarSixAxis::GetPlatform().GetSentCount(FirstAxis + Component);
+			if (Asked[Component] == 0.0 && Sent != 0)
+			{
+				UE_LOG(LogVelomarSixAxis, Warning,
+					TEXT("%s: (%f, %f, %f) would send %s from %d of 1024 to neutral at once; park the platform first. The limit stays "
+						 "(%f, %f, %f)"),
+					Node, Asked.X, Asked.Y, Asked.Z, Names[Component], Sent, Limit.X, Limit.Y, Limit.Z);
+				return;
+			}
+		}
+		Limit = Magnitudes(Asked);
 	}
 }
 
 void UAxisCommand::SetPositionLimit(FVector max)
 {
-	SetLimit(positionLimit, max, TEXT("SetPositionLimit"));
+	SetLimit(positionLimit, max, TEXT("SetPositionLimit"), 0);
 }
 
 void UAxisCommand::SetRotationLimit(FVector max)
 {
-	SetLimit(rotationLimit, max, TEXT("SetRotationLimit"));
+	SetLimit(rotationLimit, max, TEXT("SetRotationLimit"), 3);
 }
 
 FVector UAxisCommand::GetPositionLimit()

@@ -25,6 +25,10 @@ namespace VelomarSixAxis
 		// Every datagram the socket took: a motion command is where the platform now is.
 		void NoteSent(const uint8* Data, int32 Count);
 
+		// The last motion command's field for one axis (0..5: move X, Y, Z, rotate X, Y, Z), in
+		// 1024ths of its limit; 0 before any.
+		int32 GetSentCount(const int32 Axis) const { return Counts[Axis]; }
+
 		// The motion guard nodes.
 		void Step(FVelomarMotionGuard& Caller, const FVector& Move, const FVector& Rotate, double DeltaSeconds, FVector& OutMove,
 			FVector& OutRotate);

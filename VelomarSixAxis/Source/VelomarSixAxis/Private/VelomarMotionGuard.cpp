@@ -1,6 +1,7 @@
 #include "VelomarMotionGuard.h"
 
 #include "AxisCommand.h"
+#include "Math/NumericLimits.h"
 #include "Math/UnrealMathUtility.h"
 #include "MotionInputChecks.h"
 #include "PlatformCommand.h"
@@ -54,11 +55,27 @@ namespace
 		return Limits;
 	}
 
+	// The guard's limits for the strokes in force: never faster than its parameters, and on the
+	// wire never faster than they allow at the strokes it was engaged with, so that a lowered
+	// limit slows the platform's fields rather than speeding them up.
+	FMotionLimits InForce(const FVelomarGuardParameters& GuardParameters, const double (&Strokes)[6], const double (&Engaged)[6])
+	{
+		FMotionLimits Limits = MotionLimitsOf(GuardParameters);
+		for (int32 Axis = 0; Axis < 6; ++Axis)
+		{
+			const double Stroke = FMath::Abs(Strokes[Axis]);
+			const bool bScaled = Stroke >= TNumericLimits<double>::Min() && Stroke < Engaged[Axis];
+			const double Scale = bScaled ? Stroke / Engaged[Axis] : 1.0;
+			Limits.Rate[Axis] *= Scale;
+			Limits.Acceleration[Axis] *= Scale;
+		}
+		return Limits;
+	}
+
 	// The shortest time in which a quintic ease brings every axis from From to neutral within
 	// the limits, and no shorter than Asked.
-	double ParkTime(const FVelomarGuardParameters& GuardParameters, const double (&From)[6], const double Asked)
+	double ParkTime(const FMotionLimits& MotionLimits, const double (&From)[6], const double Asked)
 	{
-		const FMotionLimits MotionLimits = MotionLimitsOf(GuardParameters);
 		double Seconds = Asked;
 		for (int32 Axis = 0; Axis < 6; ++Axis)
 		{
@@ -106,12 +123,22 @@ void FVelomarMotionGuard::FollowLimitChange(const double (&Limits)[6])
 	{
 		if (bHasLimits && Limits[Axis] != LastLimits[Axis] && LastLimits[Axis] > 0.0)
 		{
-			const double Scale = Limits[Axis] / LastLimits[Axis];
-			Axes[Axis].Reset(Axes[Axis].GetValue() * Scale, Axes[Axis].GetRate() * FMath::Min(Scale, 1.0));
-			ParkFrom[Axis] *= Scale;
+			// Through the fraction, never the ratio of the limits: 1e300 after 1e-300 is no overflow.
+			const double Fraction = FMath::Clamp(Axes[Axis].GetValue() / LastLimits[Axis], -1.0, 1.0);
+			// A lowered limit slows the axis with its stroke; a raised one keeps its speed, which
+			// its parameters bound.
+			const double RateFraction = Axes[Axis].GetRate() / LastLimits[Axis];
+			const double Rate = (Limits[Axis] < LastLimits[Axis]) ? RateFraction * Limits[Axis] : Axes[Axis].GetRate();
+			Axes[Axis].Reset(Fraction * Limits[Axis], FMath::IsFinite(Rate) ? Rate : 0.0);
+			ParkFrom[Axis] = FMath::Clamp(ParkFrom[Axis] / LastLimits[Axis], -1.0, 1.0) * Limits[Axis];
 			bChanged = true;
 		}
 		LastLimits[Axis] = Limits[Axis];
+		// The limits the guard's speeds were given for: the first usable ones after engaging.
+		if (!(EngagedLimits[Axis] >= TNumericLimits<double>::Min()))
+		{
+			EngagedLimits[Axis] = FMath::Abs(Limits[Axis]);
+		}
 	}
 	bHasLimits = true;
 	if (bChanged)
@@ -119,14 +146,14 @@ void FVelomarMotionGuard::FollowLimitChange(const double (&Limits)[6])
 		bHasLastTarget = false;
 		if (State == EVelomarGuardState::Parking && !bParkBraking)
 		{
-			ParkDuration = ParkTime(InUse, ParkFrom, ParkDuration);
+			ParkDuration = ParkTime(InForce(InUse, LastLimits, EngagedLimits), ParkFrom, ParkDuration);
 		}
 	}
 }
 
 void FVelomarMotionGuard::BrakingTargets(const double Delta, double (&Targets)[6], double (&Rates)[6])
 {
-	const FMotionLimits MotionLimits = MotionLimitsOf(InUse);
+	const FMotionLimits MotionLimits = InForce(InUse, LastLimits, EngagedLimits);
 	bool bAtRest = true;
 	for (int32 Axis = 0; Axis < 6; ++Axis)
 	{
@@ -146,7 +173,7 @@ void FVelomarMotionGuard::BrakingTargets(const double Delta, double (&Targets)[6
 		{
 			ParkFrom[Axis] = Targets[Axis];
 		}
-		ParkDuration = ParkTime(InUse, ParkFrom, ParkAsked);
+		ParkDuration = ParkTime(InForce(InUse, LastLimits, EngagedLimits), ParkFrom, ParkAsked);
 	}
 }
 
@@ -183,7 +210,7 @@ void FVelomarMotionGuard::EngagedTargets(const double Delta, double (&Targets)[6
 
 void FVelomarMotionGuard::Step(const FVector& Move, const FVector& Rotate, const double DeltaSeconds, FVector& OutMove, FVector& OutRotate)
 {
-	const FVelomarGuardParameters& Checked = CheckedParameters();
+	CheckedParameters();
 	const FVector PositionLimit = UAxisCommand::GetPositionLimit();
 	const FVector RotationLimit = UAxisCommand::GetRotationLimit();
 	const double Limits[6] = {PositionLimit.X, PositionLimit.Y, PositionLimit.Z, RotationLimit.X, RotationLimit.Y, RotationLimit.Z};
@@ -218,7 +245,7 @@ void FVelomarMotionGuard::Step(const FVector& Move, const FVector& Rotate, const
 		EngagedTargets(Delta, Targets, Rates);
 	}
 
-	const FMotionLimits MotionLimits = MotionLimitsOf(Checked);
+	const FMotionLimits MotionLimits = InForce(InUse, LastLimits, EngagedLimits);
 	double Before[6];
 	for (int32 Axis = 0; Axis < 6; ++Axis)
 	{
@@ -269,10 +296,22 @@ void FVelomarMotionGuard::HoldAt(const FVector& Move, const FVector& Rotate)
 		LastLimits[Axis] = (Axis < 3) ? PositionLimit[Axis] : RotationLimit[Axis - 3];
 	}
 	bHasLimits = true;
+	TakeEngagedLimits();
 	bHasLastTarget = false;
 	bParkBraking = false;
 	Elapsed = 0.0;
 	State = EVelomarGuardState::Engaged;
+}
+
+void FVelomarMotionGuard::TakeEngagedLimits()
+{
+	const FVector PositionLimit = UAxisCommand::GetPositionLimit();
+	const FVector RotationLimit = UAxisCommand::GetRotationLimit();
+	for (int32 Axis = 0; Axis < 3; ++Axis)
+	{
+		EngagedLimits[Axis] = FMath::Abs(PositionLimit[Axis]);
+		EngagedLimits[Axis + 3] = FMath::Abs(RotationLimit[Axis]);
+	}
 }
 
 void FVelomarMotionGuard::Rest()
@@ -451,6 +490,7 @@ void FVelomarMotionGuard::Engage()
 {
 	if (State == EVelomarGuardState::Parked || State == EVelomarGuardState::Parking)
 	{
+		TakeEngagedLimits();
 		State = EVelomarGuardState::Engaging;
 		Elapsed = 0.0;
 		bHasLastTarget = false;
@@ -471,7 +511,7 @@ void FVelomarMotionGuard::StartParking(const double Seconds)
 		bParkBraking = bParkBraking || Axes[Axis].GetRate() != 0.0;
 	}
 	ParkAsked = Seconds;
-	ParkDuration = ParkTime(InUse, ParkFrom, Seconds);
+	ParkDuration = ParkTime(InForce(InUse, LastLimits, EngagedLimits), ParkFrom, Seconds);
 	Elapsed = 0.0;
 	State = EVelomarGuardState::Parking;
 }
@@ -489,11 +529,11 @@ void FVelomarMotionGuard::EmergencyPark()
 double FVelomarMotionGuard::LongestParkSeconds()
 {
 	const FVelomarGuardParameters& Checked = CheckedParameters();
-	const FMotionLimits MotionLimits = MotionLimitsOf(Checked);
 	const FVector PositionLimit = UAxisCommand::GetPositionLimit();
 	const FVector RotationLimit = UAxisCommand::GetRotationLimit();
 	const double Strokes[6] = {FMath::Abs(PositionLimit.X), FMath::Abs(PositionLimit.Y), FMath::Abs(PositionLimit.Z),
 		FMath::Abs(RotationLimit.X), FMath::Abs(RotationLimit.Y), FMath::Abs(RotationLimit.Z)};
+	const FMotionLimits MotionLimits = InForce(Checked, Strokes, EngagedLimits);
 	double Braking = 0.0;
 	for (int32 Axis = 0; Axis < 6; ++Axis)
 	{
@@ -501,8 +541,8 @@ double FVelomarMotionGuard::LongestParkSeconds()
 		const double Speed = FMath::Max(MotionLimits.Rate[Axis], FMath::Abs(Axes[Axis].GetRate()));
 		Braking = FMath::Max(Braking, Speed / MotionLimits.Acceleration[Axis]);
 	}
-	const double Ease = ParkTime(Checked, Strokes, FMath::Max(Checked.ParkSeconds, Checked.EmergencyParkSeconds));
+	const double Ease = ParkTime(MotionLimits, Strokes, FMath::Max(Checked.ParkSeconds, Checked.EmergencyParkSeconds));
 	// Braking and the ease each end on a whole step; the limits' own ease once more leaves room
 	// for a limiter that a workspace's edge held back.
-	return Braking + Ease + ParkTime(Checked, Strokes, 0.0) + 2.0 * MaxStepSeconds;
+	return Braking + Ease + ParkTime(MotionLimits, Strokes, 0.0) + 2.0 * MaxStepSeconds;
 }

@@ -22,8 +22,10 @@ enum class EVelomarGuardState : uint8
 // longer than MaxStepSeconds counts as MaxStepSeconds). Step it every tick from the game
 // thread, one guard per rig.
 //
-// When a limit changes, the guard keeps the platform's fraction of its stroke on every axis,
-// so that no field of the command jumps; it then moves to the asked pose at its own limits.
+// When a limit changes, the guard keeps the platform's fraction of its stroke, and the speed of
+// that fraction, on every axis, so that no field of the command jumps; its speed and
+// acceleration limits are for the limits it was engaged with, so that on the wire no field
+// moves faster than they allow at those, whatever the limits have become.
 USTRUCT(BlueprintType)
 struct VELOMARSIXAXIS_API FVelomarMotionGuard
 {
@@ -87,6 +89,7 @@ private:
 	void FollowLimitChange(const double (&Limits)[6]);
 	void StartParking(double Seconds);
 	void ReplanPark();
+	void TakeEngagedLimits();
 	// Each state's target for every axis, and how fast that target moves.
 	void BrakingTargets(double Delta, double (&Targets)[6], double (&Rates)[6]);
 	void ParkingTargets(double (&Targets)[6], double (&Rates)[6]);
@@ -108,6 +111,8 @@ private:
 	double Reach[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
 	// The limits of the last step, to notice a change.
 	double LastLimits[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+	// The limits in force when engaged, which the speed and acceleration limits are given for.
+	double EngagedLimits[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
 	// Scales the six values of Pose towards neutral until every leg has the margin to spare;
 	// returns the scale, 1 when the pose was within already.
 	double WithinWorkspace(double (&Pose)[6]) const;
