@@ -1,6 +1,7 @@
 // The monitor's browser view over real loopback sockets: what a frame says, many browsers at
 // once, a browser that stops reading, and a port that is taken.
 #include "ExitCodes.h"
+#include "HttpClient.h"
 #include "MonitorApp.h"
 #include "MonitorView.h"
 #include "TestSupport.h"
@@ -8,7 +9,6 @@
 #include "WebView.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <arpa/inet.h>
@@ -17,7 +17,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -30,76 +32,14 @@ namespace
 {
 	const FGameLimits Limits{{100, 80, 50}, {10, 12, 20}};
 
-	constexpr std::string_view StreamRequest = "GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-	constexpr std::string_view ClosingChunk = "\r\n0\r\n\r\n";
+	using TestSupport::FRawStream;
+	using TestSupport::HttpGet;
+	using TestSupport::StreamRequest;
 
-	// How long a test waits for what takes a moment on any machine: only a fault runs it out.
-	constexpr std::chrono::seconds Patience{30};
+	constexpr std::string_view ClosingChunk = "\r\n0\r\n\r\n";
+	constexpr std::chrono::seconds Patience = TestSupport::HttpPatience;
 	// A time limit of the view that no test reaches: what it would bound ends some other way.
 	constexpr std::chrono::hours Never{1};
-
-	// A TCP connection to 127.0.0.1:Port that sends Request (by default, asks for the event
-	// stream); ReceiveBuffer small to play a browser that stops reading.
-	class FRawStream
-	{
-	public:
-		explicit FRawStream(std::uint16_t Port, int ReceiveBuffer = 0, std::string_view Request = StreamRequest)
-			: Socket(::socket(AF_INET, SOCK_STREAM, 0))
-		{
-			if (ReceiveBuffer > 0)
-			{
-				::setsockopt(Socket, SOL_SOCKET, SO_RCVBUF, &ReceiveBuffer, sizeof(ReceiveBuffer));
-			}
-			const sockaddr_in To = TestSupport::LoopbackAddress(Port);
-			bConnected = ::connect(Socket, reinterpret_cast<const sockaddr*>(&To), sizeof(To)) == 0;
-			bConnected = bConnected && ::send(Socket, Request.data(), Request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(Request.size());
-		}
-		~FRawStream() { ::close(Socket); }
-		FRawStream(const FRawStream&) = delete;
-		FRawStream& operator=(const FRawStream&) = delete;
-
-		// Reads until Text has arrived (true), or the server closes or nothing comes for the
-		// test's patience (false).
-		bool ReadUntil(std::string_view Text)
-		{
-			timeval Timeout{Patience.count(), 0};
-			::setsockopt(Socket, SOL_SOCKET, SO_RCVTIMEO, &Timeout, sizeof(Timeout));
-			char Buffer[4096];
-			// Only the bytes that came since the last look can complete Text: a frame of megabytes
-			// is not searched again for every piece.
-			std::size_t From = 0;
-			while (Received.find(Text, From) == std::string::npos)
-			{
-				From = Received.size() < Text.size() ? 0 : Received.size() - Text.size() + 1;
-				const ssize_t Count = ::recv(Socket, Buffer, sizeof(Buffer), 0);
-				if (Count <= 0)
-				{
-					bClosed = Count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
-					return false;
-				}
-				Received.append(Buffer, static_cast<std::size_t>(Count));
-			}
-			return true;
-		}
-		// Sends Text on the same connection; false when the server has closed it.
-		bool Send(std::string_view Text) { return ::send(Socket, Text.data(), Text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(Text.size()); }
-		// Reads until the server closes the connection (true) or nothing comes for the test's
-		// patience (false).
-		bool ReadToEnd()
-		{
-			ReadUntil(std::string_view("\x01never sent"));
-			return bClosed;
-		}
-		bool Connected() const { return bConnected; }
-		int Descriptor() const { return Socket; }
-		const std::string& Text() const { return Received; }
-
-	private:
-		int Socket;
-		bool bConnected = false;
-		bool bClosed = false;
-		std::string Received;
-	};
 
 	struct FJoinOnExit
 	{
@@ -124,6 +64,26 @@ namespace
 			&& ::getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &Length) == 0;
 		::close(Socket);
 		return bBound ? ntohs(Address.sin_port) : 0;
+	}
+
+	// Body as a browser reads it, its coding undone by the tools that made it.
+	std::string Decoded(const std::string& Body, const std::string& Coding)
+	{
+		if (Coding.empty())
+		{
+			return Body;
+		}
+		const TestSupport::FScopedProjectDir Folder;
+		const std::filesystem::path In = Folder.Root() / "coded";
+		const std::filesystem::path Out = Folder.Root() / "decoded";
+		std::ofstream(In, std::ios::binary) << Body;
+		const std::string Tool = Coding == "br" ? VELOMAR_BROTLI : VELOMAR_GZIP;
+		if (std::system((Tool + " -dc < '" + In.string() + "' > '" + Out.string() + "'").c_str()) != 0)
+		{
+			return "(" + Coding + " could not undo it)";
+		}
+		std::ifstream Read(Out, std::ios::binary);
+		return {std::istreambuf_iterator<char>(Read), std::istreambuf_iterator<char>()};
 	}
 
 	FMonitorState StateWithMotion(const std::array<int, 6>& Axes)
@@ -184,7 +144,7 @@ TEST(WebView, AFrameCarriesTheJsonLinesFactsUnderTheirNamesWithWhatThePageDraws)
 TEST(WebView, ThePageAndItsScriptsAreServedAndAnythingElseSaysWhereTheViewIs)
 {
 	const FWebView View(FEndpoint{"127.0.0.1", 0}, "{}");
-	httplib::Client Browser("127.0.0.1", View.LocalEndpoint().Port);
+	const std::uint16_t Port = View.LocalEndpoint().Port;
 	const struct
 	{
 		std::string Path;
@@ -198,25 +158,30 @@ TEST(WebView, ThePageAndItsScriptsAreServedAndAnythingElseSaysWhereTheViewIs)
 	};
 	for (const auto& Case : Cases)
 	{
-		const httplib::Result Result = Browser.Get(Case.Path);
+		const auto Result = HttpGet(Port, Case.Path, {{"Accept-Encoding", "identity"}});
 		ASSERT_TRUE(Result) << Case.Path;
-		EXPECT_EQ(Result->status, 200) << Case.Path;
-		EXPECT_EQ(Result->get_header_value("Content-Type"), Case.ContentType) << Case.Path;
-		EXPECT_NE(Result->body.find(Case.Holds), std::string::npos) << Case.Path;
+		EXPECT_EQ(Result->Status, 200) << Case.Path;
+		EXPECT_EQ(Result->Header("Content-Type"), Case.ContentType) << Case.Path;
+		EXPECT_NE(Result->Body.find(Case.Holds), std::string::npos) << Case.Path;
 	}
-	const httplib::Result Missing = Browser.Get("/index.htm");
-	ASSERT_TRUE(Missing);
-	EXPECT_EQ(Missing->status, 404);
-	EXPECT_EQ(Missing->body, "velomar-monitor: nothing at /index.htm; the view is at /\n");
+	// Routes are exact: a path that only looks like one is nothing.
+	for (const std::string Path : {"/index.htm", "/viewXjs", "/view.js/", "/three/../view.js"})
+	{
+		const auto Missing = HttpGet(Port, Path);
+		ASSERT_TRUE(Missing) << Path;
+		EXPECT_EQ(Missing->Status, 404) << Path;
+		EXPECT_EQ(Missing->Body, "velomar-monitor: nothing at " + Path + "; the view is at /\n");
+	}
 	// Every answer, the error page included, tells the browser not to guess a type and to load
 	// nothing from elsewhere.
 	for (const std::string Path : {"/", "/view.js", "/index.htm"})
 	{
-		const httplib::Result Answer = Browser.Get(Path);
+		const auto Answer = HttpGet(Port, Path);
 		ASSERT_TRUE(Answer) << Path;
-		EXPECT_EQ(Answer->get_header_value("X-Content-Type-Options"), "nosniff") << Path;
-		EXPECT_EQ(Answer->get_header_value("Content-Security-Policy"), "default-src 'self'; img-src 'self' data:") << Path;
-		EXPECT_EQ(Answer->get_header_value_count("Content-Security-Policy"), 1u) << Path;
+		EXPECT_EQ(Answer->Header("X-Content-Type-Options"), "nosniff") << Path;
+		EXPECT_EQ(Answer->Header("Content-Security-Policy"), "default-src 'self'; img-src 'self' data:") << Path;
+		EXPECT_EQ(Answer->HeaderCount("Content-Security-Policy"), 1u) << Path;
+		EXPECT_EQ(Answer->HeaderCount("Connection"), 1u) << Path;
 	}
 }
 
@@ -225,8 +190,8 @@ TEST(WebView, ThePageAndItsScriptsAreServedAndAnythingElseSaysWhereTheViewIs)
 TEST(WebView, AnAssetIsSentInTheCodingTheBrowserAcceptsAndReadsTheSame)
 {
 	const FWebView View(FEndpoint{"127.0.0.1", 0}, "{}");
-	httplib::Client Browser("127.0.0.1", View.LocalEndpoint().Port);
-	const httplib::Result Plain = Browser.Get("/three/three.core.js", {{"Accept-Encoding", "identity"}});
+	const std::uint16_t Port = View.LocalEndpoint().Port;
+	const auto Plain = HttpGet(Port, "/three/three.core.js", {{"Accept-Encoding", "identity"}});
 	ASSERT_TRUE(Plain);
 	const struct
 	{
@@ -244,14 +209,15 @@ TEST(WebView, AnAssetIsSentInTheCodingTheBrowserAcceptsAndReadsTheSame)
 	};
 	for (const auto& Case : Cases)
 	{
-		const httplib::Result Answer = Browser.Get("/three/three.core.js", {{"Accept-Encoding", Case.AcceptEncoding}});
+		const auto Answer = HttpGet(Port, "/three/three.core.js", {{"Accept-Encoding", Case.AcceptEncoding}});
 		ASSERT_TRUE(Answer) << Case.AcceptEncoding;
-		EXPECT_EQ(Answer->get_header_value("Content-Encoding"), Case.Coding) << Case.AcceptEncoding;
-		EXPECT_EQ(Answer->get_header_value("Vary"), "Accept-Encoding") << Case.AcceptEncoding;
-		// httplib's client undoes the coding: what the browser reads is the file itself.
-		EXPECT_TRUE(Answer->body == Plain->body) << Case.AcceptEncoding;
-		const std::size_t Sent = std::stoul(Answer->get_header_value("Content-Length"));
-		EXPECT_EQ(Sent < Plain->body.size() / 4, !Case.Coding.empty()) << Case.AcceptEncoding << ": " << Sent << " bytes sent";
+		EXPECT_EQ(Answer->Header("Content-Encoding"), Case.Coding) << Case.AcceptEncoding;
+		EXPECT_EQ(Answer->Header("Vary"), "Accept-Encoding") << Case.AcceptEncoding;
+		// What the browser reads, once it undoes the coding, is the file itself.
+		EXPECT_TRUE(Decoded(Answer->Body, Case.Coding) == Plain->Body) << Case.AcceptEncoding;
+		const std::size_t Sent = std::stoul(Answer->Header("Content-Length"));
+		EXPECT_EQ(Sent, Answer->Body.size()) << Case.AcceptEncoding;
+		EXPECT_EQ(Sent < Plain->Body.size() / 4, !Case.Coding.empty()) << Case.AcceptEncoding << ": " << Sent << " bytes sent";
 	}
 }
 
@@ -391,7 +357,7 @@ TEST(WebView, AStopMidFrameEndsTheStreamWithItsClosingChunkWithinItsGrace)
 		{"a browser that reads the frame, given all the time it needs", std::chrono::minutes(1), true},
 		{"a browser that stopped reading, given next to no time", std::chrono::milliseconds(10), false},
 	};
-	// What a stop takes beyond its grace: ending the connections and joining the workers.
+	// What a stop takes beyond its grace: ending the connections and joining the server's thread.
 	constexpr std::chrono::seconds Ending = Patience;
 	for (const auto& Case : Cases)
 	{
@@ -476,54 +442,91 @@ TEST(WebView, APortInUseIsRefusedWithWhatToDo)
 	EXPECT_FALSE(std::filesystem::exists(Record)) << "a refused start leaves no empty record behind";
 }
 
-// What another site's page, a client with a body or one that trickles its request gets: a
-// page that names this machine by a name its owner controls (DNS rebinding) is refused; a
-// POST is refused before its body is read; a request that stops coming is dropped.
-TEST(WebView, ForeignNamesBodiesAndTricklesAreRefused)
+// What another site's page, a client with a body, one whose header is too large or one that
+// trickles its request gets: a page that names this machine by a name its owner controls (DNS
+// rebinding) is refused; a POST is refused before its body is read; a request that stops coming
+// is dropped.
+TEST(WebView, ForeignNamesBodiesOversizedHeadersAndTricklesAreRefused)
 {
-	// Only the read timeout can drop the request that stops coming; each other request is sent
-	// whole as its connection opens, long before a read could time out.
-	const FWebView View(FEndpoint{"127.0.0.1", 0}, "{}", {"rig.local"}, FWebViewTimes{.HeaderDeadline = Never, .ReadTimeout = std::chrono::seconds(1)});
+	// Only the header deadline can drop the request that stops coming; each other request is
+	// sent whole as its connection opens, long before it could run out.
+	const FWebView View(FEndpoint{"127.0.0.1", 0}, "{}", {"rig.local"}, FWebViewTimes{.HeaderDeadline = std::chrono::seconds(1)});
 	const std::uint16_t Port = View.LocalEndpoint().Port;
+	const auto Get = [](const std::string& Host) { return "GET / HTTP/1.1\r\nHost: " + Host + "\r\nConnection: close\r\n\r\n"; };
 	const struct
 	{
-		const char* Request;
+		std::string Request;
 		const char* Status;
 	} Cases[] = {
-		{"GET / HTTP/1.1\r\nHost: evil.example:8080\r\nConnection: close\r\n\r\n", "HTTP/1.1 403"},
-		{"GET / HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nConnection: close\r\n\r\n", "HTTP/1.1 200"},
-		{"GET / HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n", "HTTP/1.1 200"},
-		{"GET / HTTP/1.1\r\nHost: [::1]:8080\r\nConnection: close\r\n\r\n", "HTTP/1.1 200"},
-		{"GET / HTTP/1.1\r\nHost: rig.local:8080\r\nConnection: close\r\n\r\n", "HTTP/1.1 200"},
-		{"GET / HTTP/1.1\r\nHost: rig.local.evil.example\r\nConnection: close\r\n\r\n", "HTTP/1.1 403"},
+		{Get("evil.example:8080"), "HTTP/1.1 403"},
+		{Get("127.0.0.1:8080"), "HTTP/1.1 200"},
+		{Get("localhost"), "HTTP/1.1 200"},
+		{Get("localhost:8080"), "HTTP/1.1 200"},
+		{Get("[::1]:8080"), "HTTP/1.1 200"},
+		{Get("rig.local:8080"), "HTTP/1.1 200"},
+		// Names that begin or end like an allowed one are someone else's.
+		{Get("localhost.attacker.example"), "HTTP/1.1 403"},
+		{Get("localhost.attacker.example:8080"), "HTTP/1.1 403"},
+		{Get("127.0.0.1.attacker.example"), "HTTP/1.1 403"},
+		{Get("rig.local.evil.example"), "HTTP/1.1 403"},
+		{Get("evil.rig.local"), "HTTP/1.1 403"},
+		{Get("[::1].evil.example"), "HTTP/1.1 403"},
+		{Get(""), "HTTP/1.1 403"},
 		// 1.5 GB announced, none sent: the answer comes at once, nothing waits for the body.
 		{"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1500000000\r\n\r\n", "HTTP/1.1 413"},
+		{"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", "HTTP/1.1 413"},
 		{"PUT / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", "HTTP/1.1 405"},
+		// Beyond 8 KB in all, in its address or in its header lines, however few.
+		{"GET /" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "HTTP/1.1 414"},
+		{"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Big: " + std::string(9000, 'b') + "\r\n\r\n", "HTTP/1.1 431"},
+		{"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n" + [] {
+			 std::string Lines;
+			 for (int Line = 0; Line < 2000; ++Line)
+			 {
+				 Lines += "X: " + std::to_string(Line) + "\r\n";
+			 }
+			 return Lines;
+		 }() + "\r\n",
+			"HTTP/1.1 431"},
+		{"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", "HTTP/1.1 400"},
 	};
 	for (const auto& Case : Cases)
 	{
+		const std::string Shown = Case.Request.substr(0, 80);
 		FRawStream Client(Port, 0, Case.Request);
-		EXPECT_TRUE(Client.ReadToEnd()) << Case.Request << ": the answer leaves the connection open";
-		EXPECT_EQ(Client.Text().rfind(Case.Status, 0), 0u) << Case.Request << "\n" << Client.Text().substr(0, 300);
-		EXPECT_NE(Client.Text().find("X-Content-Type-Options: nosniff"), std::string::npos) << Case.Request;
+		EXPECT_TRUE(Client.ReadToEnd()) << Shown << ": the answer leaves the connection open";
+		EXPECT_EQ(Client.Text().rfind(Case.Status, 0), 0u) << Shown << "\n" << Client.Text().substr(0, 300);
+		EXPECT_NE(Client.Text().find("X-Content-Type-Options: nosniff"), std::string::npos) << Shown;
 	}
 	FRawStream Foreign(Port, 0, Cases[0].Request);
 	Foreign.ReadToEnd();
 	EXPECT_NE(Foreign.Text().find("--allow-host evil.example"), std::string::npos) << Foreign.Text();
 
-	// Half a request line, then silence: dropped once the read times out, long before the
+	// Half a request line, then silence: dropped once its header is overdue, long before the
 	// test's patience runs out.
 	FRawStream Trickle(Port, 0, "GET / HT");
 	EXPECT_TRUE(Trickle.ReadToEnd()) << "a request that stopped coming is kept: " << Trickle.Text();
+}
+
+// The stream answers its request as a stream, whatever else the browser asks for.
+TEST(WebView, TheStreamIgnoresARangeAndSaysCloseOnce)
+{
+	const FWebView View(FEndpoint{"127.0.0.1", 0}, R"({"rig":1})");
+	FRawStream Stream(View.LocalEndpoint().Port, 0, "GET /events?since=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes=100-\r\n\r\n");
+	ASSERT_TRUE(Stream.ReadUntil("event: rig\ndata: {\"rig\":1}\n\n")) << Stream.Text();
+	EXPECT_EQ(Stream.Text().rfind("HTTP/1.1 200", 0), 0u) << Stream.Text();
+	const std::string Head = Stream.Text().substr(0, Stream.Text().find("\r\n\r\n"));
+	EXPECT_EQ(Head.find("Connection: close"), Head.rfind("Connection: close")) << Head;
+	EXPECT_NE(Head.find("Content-Type: text/event-stream"), std::string::npos) << Head;
 }
 
 // A browser on a busy machine may connect well before it sends its request: the connection
 // waits for it as long as the read timeout allows, where it once closed unanswered after a second.
 TEST(WebView, ARequestSentLongAfterItsConnectionOpenedIsAnswered)
 {
-	const FWebView View(FEndpoint{"127.0.0.1", 0}, "{}", {}, FWebViewTimes{.HeaderDeadline = Never});
+	const FWebView View(FEndpoint{"127.0.0.1", 0}, "{}", {}, FWebViewTimes{.FirstByteWait = Never});
 	FRawStream Late(View.LocalEndpoint().Port, 0, "");
-	// Twice that second, and far within the monitor's read timeout.
+	// Twice that second, and longer than a request's header may take once it begins.
 	std::this_thread::sleep_for(std::chrono::seconds(2));
 	Late.Send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
 	EXPECT_TRUE(Late.ReadToEnd());
@@ -670,12 +673,12 @@ namespace
 	};
 }
 
-// Clients that send their request a byte at a time, as many as the server has workers, and
-// never a silence the read timeout would end: each is dropped once its header is overdue, not
-// before, and a page asked for meanwhile is answered then, not held up for good.
+// Clients that send their request a byte at a time, more of them than may stream at once, and
+// never a silence long enough to be dropped for: each is dropped once its header is overdue, not
+// before, and a page asked for meanwhile is answered.
 TEST(WebView, ClientsThatTrickleTheirRequestsAreDroppedOnceTheHeaderIsOverdue)
 {
-	const FWebViewTimes Times{.HeaderDeadline = std::chrono::seconds(1), .ReadTimeout = Never};
+	const FWebViewTimes Times{.HeaderDeadline = std::chrono::seconds(1)};
 	const FWebView View(FEndpoint{"127.0.0.1", 0}, "{}", {}, Times);
 	const std::uint16_t Port = View.LocalEndpoint().Port;
 	std::vector<std::unique_ptr<FTrickle>> Trickles;
@@ -684,13 +687,11 @@ TEST(WebView, ClientsThatTrickleTheirRequestsAreDroppedOnceTheHeaderIsOverdue)
 	{
 		Trickles.push_back(std::make_unique<FTrickle>(Port, std::chrono::milliseconds(100)));
 	}
-	// Time for the trickles to take the workers; the page is answered all the same if they have not.
+	// Time for the trickles to begin; the page is answered all the same if they have not.
 	std::this_thread::sleep_for(std::chrono::milliseconds(200));
-	httplib::Client Browser("127.0.0.1", Port);
-	Browser.set_read_timeout(Patience);
-	const httplib::Result Page = Browser.Get("/");
-	ASSERT_TRUE(Page) << "the page was held up: " << httplib::to_string(Page.error());
-	EXPECT_EQ(Page->status, 200);
+	const auto Page = HttpGet(Port, "/");
+	ASSERT_TRUE(Page) << "the page was held up";
+	EXPECT_EQ(Page->Status, 200);
 	const auto GiveUp = std::chrono::steady_clock::now() + Patience;
 	for (const auto& Trickle : Trickles)
 	{
@@ -708,7 +709,8 @@ TEST(WebView, ClientsThatTrickleTheirRequestsAreDroppedOnceTheHeaderIsOverdue)
 // read, write or header gives up by itself, and the streams are given next to no time.
 TEST(WebView, StoppingEndsEveryClientAtOnceWhateverItDoes)
 {
-	const FWebViewTimes Times{.HeaderDeadline = Never, .ReadTimeout = Never, .WriteTimeout = Never, .StopGrace = std::chrono::milliseconds(10)};
+	const FWebViewTimes Times{
+		.FirstByteWait = Never, .HeaderDeadline = Never, .ConnectionDeadline = Never, .WriteTimeout = Never, .StopGrace = std::chrono::milliseconds(10)};
 	std::optional<FWebView> View;
 	View.emplace(FEndpoint{"127.0.0.1", 0}, "{}", std::vector<std::string>{}, Times);
 	const std::uint16_t Port = View->LocalEndpoint().Port;
@@ -725,7 +727,7 @@ TEST(WebView, StoppingEndsEveryClientAtOnceWhateverItDoes)
 	const auto Stopping = std::chrono::steady_clock::now();
 	View.reset();
 	const auto Took = std::chrono::steady_clock::now() - Stopping;
-	// Far longer than ending the connections and joining the workers takes; far shorter than a
+	// Far longer than ending the connections and joining the server's thread takes; far shorter than a
 	// client left to end by itself would hold the stop.
 	EXPECT_LT(Took, Times.StopGrace + Patience) << std::chrono::duration_cast<std::chrono::milliseconds>(Took).count() << " ms to stop";
 	EXPECT_TRUE(Stalled.ReadToEnd()) << "the stalled browser's connection is left open";
@@ -737,15 +739,14 @@ TEST(WebView, StoppingEndsEveryClientAtOnceWhateverItDoes)
 	EXPECT_TRUE(Trickle.ClosedAfter()) << "the trickling client's connection is left open";
 }
 
-// Browsers keep their connections open for the next request. A connection kept waiting holds
-// a worker, so twice as many browsers as workers would queue behind each other's idle
-// connections: each answer closes its connection instead, while every browser still holds its
-// own open, and no idle connection holds a worker. The connection deadline is not what closes them.
-TEST(WebView, ConnectionsKeptOpenByBrowsersHoldNoWorker)
+// Browsers keep their connections open for the next request. Each answer but a stream closes
+// its connection instead, so that many browsers at once never wait on each other's idle
+// connections. The connection deadline is not what closes them.
+TEST(WebView, EachAnswerClosesItsConnection)
 {
 	const FWebView View(FEndpoint{"127.0.0.1", 0}, "{}", {}, FWebViewTimes{.ConnectionDeadline = Never});
 	std::vector<std::unique_ptr<FRawStream>> Browsers;
-	constexpr int Count = 2 * (FWebView::MostStreams + 4); // twice the workers
+	constexpr int Count = 2 * FWebServer::MostPerAddress; // more than one address may hold at once
 	Browsers.reserve(Count);
 	for (int Browser = 0; Browser < Count; ++Browser)
 	{

@@ -20,6 +20,7 @@ namespace Velomar
 		// Often enough for smooth motion in the browser, whatever rate the datagrams come at.
 		constexpr std::chrono::milliseconds WebFrameInterval{20};
 		constexpr std::string_view DefaultHttp = "127.0.0.1:8080";
+		constexpr std::string_view OutOfMemory = "velomar-monitor: the monitor ran out of memory (see ulimit -v)";
 
 		// "PORT" alone is on loopback; another address only when it is named.
 		FEndpoint ParseHttpEndpoint(const std::string& Text)
@@ -200,6 +201,7 @@ namespace Velomar
 			return ExitCode::WorkFailed;
 		}
 		bool bRecordFailed = false;
+		bool bOutOfMemory = false;
 
 		FMonitorState State;
 		State.Listening = Receiver.LocalEndpoint().ToString();
@@ -222,43 +224,56 @@ namespace Velomar
 			FClock::time_point LastDraw;
 			FOutput Lines;
 			FOutput Rows;
-			while (!bRecordFailed && !Finished(Options, State, Start, Stop))
+			// Out of memory, whatever ran out of it, the count so far is still told.
+			try
 			{
-				const std::span<const FReceivedDatagram> Batch = Receiver.ReceiveBatch(std::chrono::milliseconds(50));
-				for (const FReceivedDatagram& Datagram : Batch)
+				while (!bRecordFailed && !Finished(Options, State, Start, Stop))
 				{
-					if (Options.Count > 0 && State.Stats.Total() >= Options.Count)
+					const std::span<const FReceivedDatagram> Batch = Receiver.ReceiveBatch(std::chrono::milliseconds(50));
+					for (const FReceivedDatagram& Datagram : Batch)
 					{
-						break;
+						if (Options.Count > 0 && State.Stats.Total() >= Options.Count)
+						{
+							break;
+						}
+						Show(Datagram, std::chrono::duration<double>(Datagram.At - Start).count(), Options, Rig, bView, Record.IsOpen(), State,
+							Browser ? &*Browser : nullptr, Lines, Rows);
 					}
-					Show(Datagram, std::chrono::duration<double>(Datagram.At - Start).count(), Options, Rig, bView, Record.IsOpen(), State,
-						Browser ? &*Browser : nullptr, Lines, Rows);
+					Out.write(Lines.data(), static_cast<std::streamsize>(Lines.size()));
+					Record.Stream().write(Rows.data(), static_cast<std::streamsize>(Rows.size()));
+					Lines.clear();
+					Rows.clear();
+					// Flushed when the queue runs dry, so that a pipe into tee or grep still sees each
+					// datagram as it comes, and a flood is written in large pieces.
+					if (Batch.size() < FUdpReceiver::BatchSize)
+					{
+						Out.flush();
+					}
+					bRecordFailed = Record.IsOpen() && !Record.FlushIfDue(FClock::now());
+					if (Browser)
+					{
+						Browser->PublishIfDue(State, FClock::now());
+					}
+					if (bView && FClock::now() - LastDraw > std::chrono::milliseconds(50))
+					{
+						LastDraw = FClock::now();
+						const FViewStyle Style{Options.Terminal->Columns ? Options.Terminal->Columns() : WidestView, Options.Terminal->bColor};
+						Out << TerminalFrame(TerminalViewLines(State, Options.Limits, LastDraw, Style)) << std::flush;
+					}
 				}
-				Out.write(Lines.data(), static_cast<std::streamsize>(Lines.size()));
-				Record.Stream().write(Rows.data(), static_cast<std::streamsize>(Rows.size()));
-				Lines.clear();
-				Rows.clear();
-				// Flushed when the queue runs dry, so that a pipe into tee or grep still sees each
-				// datagram as it comes, and a flood is written in large pieces.
-				if (Batch.size() < FUdpReceiver::BatchSize)
-				{
-					Out.flush();
-				}
-				bRecordFailed = Record.IsOpen() && !Record.FlushIfDue(FClock::now());
-				if (Browser)
-				{
-					Browser->PublishIfDue(State, FClock::now());
-				}
-				if (bView && FClock::now() - LastDraw > std::chrono::milliseconds(50))
-				{
-					LastDraw = FClock::now();
-					const FViewStyle Style{Options.Terminal->Columns ? Options.Terminal->Columns() : WidestView, Options.Terminal->bColor};
-					Out << TerminalFrame(TerminalViewLines(State, Options.Limits, LastDraw, Style)) << std::flush;
-				}
+			}
+			catch (const std::bad_alloc&)
+			{
+				bOutOfMemory = true;
 			}
 		}
 		Out << std::flush;
 		(bView ? Out : Err) << FormatSummary(State, std::chrono::duration<double>(FClock::now() - Start).count()) << "\n";
+		if (bOutOfMemory)
+		{
+			Err << OutOfMemory << ": it stopped receiving there\n";
+			return ExitCode::WorkFailed;
+		}
 		if (bRecordFailed || (Record.IsOpen() && !Record.Flush()))
 		{
 			Err << "velomar-monitor: writing the record file " << Printable(Options.RecordPath)
@@ -356,6 +371,11 @@ namespace Velomar
 		{
 			Err << "velomar-monitor: " << Error.what() << "\n";
 			return ExitCode::BadInput;
+		}
+		catch (const std::bad_alloc&)
+		{
+			Err << OutOfMemory << " before it received anything\n";
+			return ExitCode::WorkFailed;
 		}
 	}
 }
