@@ -86,10 +86,7 @@ namespace
 				::kill(Child, SIGKILL);
 				::waitpid(Child, nullptr, 0);
 			}
-			for (std::thread& Reader : Readers)
-			{
-				Reader.join();
-			}
+			JoinReaders();
 		}
 		FMonitorProcess(const FMonitorProcess&) = delete;
 		FMonitorProcess& operator=(const FMonitorProcess&) = delete;
@@ -137,6 +134,8 @@ namespace
 			if (bEnded)
 			{
 				Exit = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+				// Everything it wrote is read once its pipes end.
+				JoinReaders();
 			}
 			return Exit;
 		}
@@ -164,6 +163,17 @@ namespace
 		}
 
 	private:
+		void JoinReaders()
+		{
+			for (std::thread& Reader : Readers)
+			{
+				if (Reader.joinable())
+				{
+					Reader.join();
+				}
+			}
+		}
+
 		void Read(int Descriptor, bool bKeep)
 		{
 			char Buffer[4096];
