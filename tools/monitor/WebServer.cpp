@@ -33,7 +33,7 @@ namespace Velomar
 
 		// The whole request header, its lines and their number together: what a flood of
 		// headers costs is this much per connection.
-		constexpr std::size_t HeaderLimit = 8 * 1024;
+		constexpr std::size_t HeaderLimit = std::size_t{8} * 1024;
 		// A stream with nothing new sends a comment this often, which also finds browsers that
 		// have gone away.
 		constexpr std::chrono::milliseconds KeepAlive{1000};
@@ -41,7 +41,7 @@ namespace Velomar
 		// reading fills it within a few frames, and its next frame's write times out.
 		constexpr int StreamSendBuffer = 16 * 1024;
 		// What a connection reads, and for how long, after its answer and before it closes.
-		constexpr std::size_t LingerBytes = 64 * 1024;
+		constexpr std::size_t LingerBytes = std::size_t{64} * 1024;
 		constexpr std::chrono::seconds LingerTime{1};
 		// Out of descriptors or memory, the accept loop waits this long rather than spin.
 		constexpr std::chrono::milliseconds AcceptPause{50};
