@@ -4,10 +4,10 @@
 #include "AxisCommand.h"
 #include "Containers/Ticker.h"
 #include "GameAxes.h"
-#include "HAL/PlatformTime.h"
 #include "PlatformState.h"
 #include "ScopedLimits.h"
 #include "SenderFixture.h"
+#include "TestClock.h"
 #include "VelomarMotion.h"
 #include "VelomarSixAxisModule.h"
 #include "WireDecoder.h"
@@ -31,21 +31,7 @@ namespace
 	constexpr double Frame60 = 1.0 / 60.0;
 	constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-	// Real time as the test makes it pass: frozen between frames, or running from a point on,
-	// Rate times as fast as the wall clock (a long park's close without a long test).
-	struct FTestClock
-	{
-		static inline double Now = 0.0;
-		static inline double RealBase = 0.0;
-		static inline double Rate = 0.0;
-		static double Read() { return Rate > 0.0 ? Now + (FPlatformTime::Seconds() - RealBase) * Rate : Now; }
-		static void RunFromHere(const double InRate)
-		{
-			Now = Read();
-			RealBase = FPlatformTime::Seconds();
-			Rate = InRate;
-		}
-	};
+	using TestSupport::FTestClock;
 
 	// move.X (wire field y) at 80 of 100 mm: what the game asks for in most cases.
 	const FVector Asked80(80.0, 0.0, 0.0);
@@ -59,8 +45,9 @@ namespace
 	public:
 		void SetUp() override
 		{
-			FTestClock::Now = 1000.0;
-			FTestClock::Rate = 0.0;
+			// On from the last test's time: the platform's clock never runs backwards.
+			FTestClock::Now += 1000.0;
+			FTestClock::Freeze();
 			VelomarSixAxis::GetPlatform().SetClock(&FTestClock::Read);
 			StartTowardsReceiver();
 			Module.StartupModule();
@@ -437,7 +424,7 @@ TEST_F(PlatformTest, EveryEndOfTheSenderParksFirst)
 		Sent();
 		FTestClock::RunFromHere(Case.ClockRate);
 		ReceivedWhile([&] { Case.End(*this); });
-		FTestClock::RunFromHere(0.0);
+		FTestClock::Freeze();
 		if (!UUDPSender::IsSenderOpen())
 		{
 			StartTowardsReceiver();
