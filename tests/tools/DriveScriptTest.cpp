@@ -402,7 +402,7 @@ TEST(DriveWave, SendsPacedCommandsAndEndsAtNeutral)
 // 8 deg at 0.5 Hz asks up to 2 pi 0.5 8 = 25.1 deg/s of a guard that allows 20: slowed, the
 // wave still never swings past 8 deg (819 counts of a 10 deg limit), and the summary says the
 // guard held it back and why (a busy machine's skipped ticks may read the asked speed a
-// little lower).
+// little lower, and add an asked acceleration to the line).
 TEST(DriveWave, AWaveTheGuardSlowsIsNeverLargerThanAskedAndTheSummarySaysSo)
 {
 	TestSupport::FLoopbackReceiver Receiver;
@@ -414,7 +414,7 @@ TEST(DriveWave, AWaveTheGuardSlowsIsNeverLargerThanAskedAndTheSummarySaysSo)
 	const auto [Lowest, Highest] = std::minmax_element(Rotation.begin(), Rotation.end());
 	EXPECT_LE(std::max(-*Lowest, *Highest), 819);
 	EXPECT_GE(std::max(-*Lowest, *Highest), 410) << "slowed, not stopped";
-	EXPECT_TRUE(TestSupport::SearchFirst(Run.Out, R"(the guard held rotate\.X back by up to [0-9.]+ deg, 2[0-9.]+ deg/s asked where the guard allows 20:)").has_value())
+	EXPECT_TRUE(TestSupport::SearchFirst(Run.Out, R"(the guard held rotate\.X back by up to [0-9.]+ deg, 2[0-9.]+ deg/s asked where the guard allows 20[,:])").has_value())
 		<< Run.Out;
 	EXPECT_EQ(Run.Out.find("held move"), std::string::npos) << "only rotate.X moves: " << Run.Out;
 }
