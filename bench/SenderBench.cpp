@@ -264,6 +264,64 @@ namespace
 	}
 	BENCHMARK(BM_LegsAndWorkspaceTick)->ComputeStatistics("min", Fastest);
 
+	// One 60 Hz game tick through the nodes (the cue, then the guard stepped in the module's
+	// platform state) against the SetSendData that follows it, in alternating blocks of one run,
+	// with the receiver drained; with and without the workspace limit.
+	void BM_GameTickAgainstSetSendData(benchmark::State& State)
+	{
+		const FBenchReceiver Receiver(true);
+		UUDPSender::StartUDPSender(TEXT("bench"), TEXT(""), TEXT("127.0.0.1"), Receiver.Port());
+		UAxisCommand::SetPositionLimit(FVector(100, 100, 50));
+		UAxisCommand::SetRotationLimit(FVector(10, 10, 20));
+		FVelomarMotionCue Cue;
+		FVelomarMotionGuard Guard;
+		if (State.range(0) == 1)
+		{
+			FVelomarRigGeometry Geometry;
+			Geometry.Stroke = 130.0;
+			UVelomarMotion::LimitGuardToWorkspace(Guard, Geometry, 10.0);
+		}
+		UVelomarMotion::EngageGuard(Guard);
+		constexpr int Block = 500;
+		using FClock = std::chrono::steady_clock;
+		FVector SafeMove;
+		FVector SafeRotate;
+		double Seconds = 0.0;
+		const auto Tick = [&]
+		{
+			FVector Move;
+			FVector Rotate;
+			UVelomarMotion::CueMotion(Cue, FVector(2.0 * std::sin(Seconds), std::cos(Seconds), 9.80665), FVector(0.0, 5.0 * std::sin(Seconds), 0.0),
+				1.0f / 60.0f, Move, Rotate);
+			UVelomarMotion::GuardMotion(Guard, Move, Rotate, 1.0f / 60.0f, SafeMove, SafeRotate);
+			Seconds += 1.0 / 60.0;
+		};
+		const auto Send = [&] { UAxisCommand::SetSendData(SafeMove, SafeRotate); };
+		const auto Time = [](auto&& Body)
+		{
+			const FClock::time_point Start = FClock::now();
+			for (int Index = 0; Index < Block; ++Index)
+			{
+				Body();
+			}
+			return std::chrono::duration<double, std::nano>(FClock::now() - Start).count() / Block;
+		};
+		std::vector<double> Ticks;
+		std::vector<double> Sends;
+		for (auto _ : State)
+		{
+			Ticks.push_back(Time(Tick));
+			Sends.push_back(Time(Send));
+		}
+		UVelomarMotion::ParkGuard(Guard);
+		UUDPSender::CloseUDPSender();
+		State.counters["tick_median_ns"] = Median(Ticks);
+		State.counters["send_median_ns"] = Median(Sends);
+		State.counters["ratio_median"] = Median(Ticks) / Median(Sends);
+		State.counters["ratio_fastest"] = Fastest(Ticks) / Fastest(Sends);
+	}
+	BENCHMARK(BM_GameTickAgainstSetSendData)->ArgName("workspace")->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond);
+
 	void BM_SendStr(benchmark::State& State)
 	{
 		const FSink Sink;
