@@ -496,3 +496,55 @@ TEST(MotionGuard, LimitsFromTinyToHugeNeverMakeANumberThatIsNone)
 	ASSERT_FALSE(Path.empty());
 	EXPECT_EQ(Move.Y, 0.0);
 }
+
+// A delta that is no time at all (negative, NaN, infinite) holds the pose and is counted as a
+// rejected input, as a bad pose is.
+TEST(MotionGuard, ABadDeltaHoldsThePoseAndIsCounted)
+{
+	const TestSupport::FScopedLimits Limits(FVector(100.0, 100.0, 100.0), FVector(10.0, 10.0, 20.0));
+	FVelomarMotionGuard Guard;
+	Guard.Parameters.EngageSeconds = 0.0;
+	Guard.Engage();
+	FVector Move;
+	FVector Rotate;
+	Guard.Step(FVector(0.0, 0.0, 50.0), FVector(0.0, 0.0, 0.0), 0.01, Move, Rotate);
+	int Rejected = 0;
+	for (const double Delta : {-0.001, NaN, Infinity, -Infinity})
+	{
+		const double Before = Move.Z;
+		Guard.Step(FVector(0.0, 0.0, 50.0), FVector(0.0, 0.0, 0.0), Delta, Move, Rotate);
+		EXPECT_EQ(Move.Z, Before) << Delta;
+		EXPECT_EQ(Guard.GetRejectedInputCount(), ++Rejected) << Delta;
+	}
+}
+
+// Lowering the guard's speed mid-park slows the ease: the guard reports Parked only once every
+// axis is at neutral, never where the slower ease had still to go.
+TEST(MotionGuard, ASpeedLoweredMidParkIsParkedOnlyAtNeutral)
+{
+	const TestSupport::FScopedLimits Limits(FVector(100.0, 100.0, 100.0), FVector(10.0, 10.0, 20.0));
+	FVelomarMotionGuard Guard;
+	Guard.Parameters.EngageSeconds = 0.0;
+	Guard.Parameters.ParkSeconds = 1.0;
+	Guard.Engage();
+	FVector Move;
+	FVector Rotate;
+	for (int Step = 0; Step < 200; ++Step)
+	{
+		Guard.Step(FVector(80.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), 0.01, Move, Rotate);
+	}
+	Guard.Park();
+	for (int Step = 0; Step < 6000 && Guard.GetState() != EVelomarGuardState::Parked; ++Step)
+	{
+		if (Step == 60)
+		{
+			Guard.Parameters.MaxSpeed = FVector(10.0, 10.0, 10.0);
+		}
+		Guard.Step(FVector(80.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), 0.01, Move, Rotate);
+		if (Guard.GetState() == EVelomarGuardState::Parked)
+		{
+			EXPECT_EQ(Move.X, 0.0) << "parked at step " << Step;
+		}
+	}
+	EXPECT_EQ(Guard.GetState(), EVelomarGuardState::Parked);
+}

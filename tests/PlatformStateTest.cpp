@@ -302,6 +302,8 @@ TEST_F(PlatformTest, TheWatchParksAfterHalfASecondWithoutMotionAndNotBefore)
 	}
 	Idle(VelomarSixAxis::FPlatformState::SilenceSeconds - 2 * Frame60);
 	EXPECT_TRUE(Sent().empty()) << "nothing sent while the game may yet step again";
+	Idle(4 * Frame60);
+	EXPECT_FALSE(Sent().empty()) << "the watch takes over just past half a second";
 	Idle(4.0);
 	ExpectOnlyHomewards(Sent(), "parked by the watch");
 	EXPECT_TRUE(UVelomarMotion::IsGuardParked(Guard));
