@@ -171,6 +171,10 @@ TEST(RigModel, AGeometryThatIsNoRigNamesItsFieldAndReachesNothing)
 		{"joints a turn apart", [](FVelomarRigGeometry& G) { G.PlatformAngles = {-45.0, 45.0, 75.0, 165.0, 195.0, 315.0}; },
 			"PlatformAngles puts joints 1 and 6 in one place"},
 		{"a stroke longer than a leg", [](FVelomarRigGeometry& G) { G.Stroke = 2000.0; }, "Stroke must be shorter than the shortest leg"},
+		{"a neutral height of 1e300", [](FVelomarRigGeometry& G) { G.NeutralHeight = 1e300; }, "NeutralHeight must be a finite number above 0 and at most 1000000 mm"},
+		{"a radius whose square overflows", [](FVelomarRigGeometry& G) { G.BaseRadius = 1e200; }, "BaseRadius must be a finite number above 0 and at most"},
+		{"a radius a millimetre beyond a kilometre", [](FVelomarRigGeometry& G) { G.PlatformRadius = 1e6 + 1.0; }, "PlatformRadius must be"},
+		{"an infinite stroke", [](FVelomarRigGeometry& G) { G.Stroke = std::numeric_limits<double>::infinity(); }, "Stroke must be a finite number"},
 	};
 	for (const auto& Case : Cases)
 	{
@@ -184,4 +188,40 @@ TEST(RigModel, AGeometryThatIsNoRigNamesItsFieldAndReachesNothing)
 	EXPECT_TRUE(UVelomarRig::RigProblem(FVelomarRigGeometry()).IsEmpty()) << "the defaults describe a rig";
 	EXPECT_FALSE(UVelomarRig::IsPoseReachable(FVelomarRigGeometry(), FVector(NaN, 0.0, 0.0), FVector(0.0, 0.0, 0.0))) << "a NaN pose";
 	EXPECT_FALSE(UVelomarRig::IsPoseReachable(FVelomarRigGeometry(), FVector(0.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), NaN)) << "a NaN margin";
+}
+
+// Each length of the common rig, one at a time, from 1e-300 mm to 1e300 mm: whatever RigProblem
+// takes, every leg's margin is a number, half the stroke at neutral (each leg at its neutral
+// length) and below zero far beyond any stroke; what it refuses it names.
+TEST(RigModel, AnyGeometryRigProblemTakesGivesMarginsThatAreNumbers)
+{
+	const struct
+	{
+		const char* Field;
+		double FVelomarRigGeometry::*Length;
+	} Fields[] = {{"BaseRadius", &FVelomarRigGeometry::BaseRadius}, {"PlatformRadius", &FVelomarRigGeometry::PlatformRadius},
+		{"NeutralHeight", &FVelomarRigGeometry::NeutralHeight}, {"Stroke", &FVelomarRigGeometry::Stroke}};
+	int Taken = 0;
+	for (const auto& Field : Fields)
+	{
+		for (int Exponent = -300; Exponent <= 300; Exponent += 20)
+		{
+			FVelomarRigGeometry Geometry;
+			Geometry.*Field.Length = std::pow(10.0, Exponent);
+			const std::string Context = std::string(Field.Field) + " = 1e" + std::to_string(Exponent);
+			const std::string Problem = TestSupport::ToUtf8(UVelomarRig::RigProblem(Geometry));
+			if (!Problem.empty())
+			{
+				EXPECT_NE(Problem.find(Field.Field), std::string::npos) << Context << ": " << Problem;
+				continue;
+			}
+			++Taken;
+			const FVelomarRigModel Model(Geometry);
+			EXPECT_DOUBLE_EQ(Model.TightestMargin(FVector(0.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0)), Geometry.Stroke / 2.0) << Context;
+			EXPECT_LT(Model.TightestMargin(FVector(0.0, 0.0, 1e308), FVector(0.0, 0.0, 0.0)), 0.0) << Context << ", 1e308 mm up";
+			EXPECT_LT(Model.TightestMargin(FVector(-1e308, 1e308, -1e308), FVector(0.0, 0.0, 0.0)), 0.0) << Context << ", 1e308 mm every way";
+			EXPECT_FALSE(std::isnan(Model.TightestMargin(FVector(0.0, 0.0, 0.0), FVector(1e308, -1e308, 1e308)))) << Context << ", turned 1e308 deg";
+		}
+	}
+	EXPECT_GE(Taken, 4 * 4) << "from a millimetre to a kilometre, each field has a rig";
 }

@@ -48,12 +48,18 @@ namespace
 		return FMath::Sqrt(DX * DX + DY * DY + DZ * DZ);
 	}
 
-	FString PositiveProblem(const double Value, const TCHAR* const Name)
+	// A kilometre: longer than any rig, and short enough that every square the model takes of
+	// a length stays a finite number, so that no leg's margin is ever NaN.
+	constexpr double LongestLengthMm = 1e6;
+
+	FString LengthProblem(const double Value, const TCHAR* const Name)
 	{
-		return (FMath::IsFinite(Value) && Value > 0.0) ? FString() : FString::Printf(TEXT("%s must be a finite number above 0"), Name);
+		return (FMath::IsFinite(Value) && Value > 0.0 && Value <= LongestLengthMm)
+			? FString()
+			: FString::Printf(TEXT("%s must be a finite number above 0 and at most %.0f mm"), Name, LongestLengthMm);
 	}
 
-	FString AnglesProblem(const TArray<double>& Angles, const double Radius, const TCHAR* const Name)
+	FString AnglesProblem(const TArray<double>& Angles, const TCHAR* const Name)
 	{
 		if (Angles.Num() != Legs)
 		{
@@ -67,8 +73,9 @@ namespace
 			}
 			for (int32 Other = 0; Other < Leg; ++Other)
 			{
-				// Compared by place, so that angles a whole turn apart count as one.
-				if (Distance(OnCircle(Radius, Angles[Leg]), OnCircle(Radius, Angles[Other])) < 1e-9 * Radius)
+				// Compared by place, so that angles a whole turn apart count as one; on a circle of
+				// one millimetre, so that a tiny radius is not taken for joints in one place.
+				if (Distance(OnCircle(1.0, Angles[Leg]), OnCircle(1.0, Angles[Other])) < 1e-9)
 				{
 					return FString::Printf(TEXT("%s puts joints %d and %d in one place"), Name, Other + 1, Leg + 1);
 				}
@@ -94,11 +101,10 @@ FVelomarRigModel::FVelomarRigModel(const FVelomarRigGeometry& Geometry)
 
 FString FVelomarRigModel::Problem(const FVelomarRigGeometry& Geometry)
 {
-	const FString Problems[] = {PositiveProblem(Geometry.BaseRadius, TEXT("BaseRadius")),
-		PositiveProblem(Geometry.PlatformRadius, TEXT("PlatformRadius")),
-		AnglesProblem(Geometry.BaseAngles, Geometry.BaseRadius, TEXT("BaseAngles")),
-		AnglesProblem(Geometry.PlatformAngles, Geometry.PlatformRadius, TEXT("PlatformAngles")),
-		PositiveProblem(Geometry.NeutralHeight, TEXT("NeutralHeight")), PositiveProblem(Geometry.Stroke, TEXT("Stroke"))};
+	const FString Problems[] = {LengthProblem(Geometry.BaseRadius, TEXT("BaseRadius")),
+		LengthProblem(Geometry.PlatformRadius, TEXT("PlatformRadius")), AnglesProblem(Geometry.BaseAngles, TEXT("BaseAngles")),
+		AnglesProblem(Geometry.PlatformAngles, TEXT("PlatformAngles")), LengthProblem(Geometry.NeutralHeight, TEXT("NeutralHeight")),
+		LengthProblem(Geometry.Stroke, TEXT("Stroke"))};
 	for (const FString& Found : Problems)
 	{
 		if (!Found.IsEmpty())

@@ -19,8 +19,8 @@ public:
 	explicit FVelomarRigModel(const FVelomarRigGeometry& Geometry);
 
 	// What makes Geometry no rig, naming the field, or empty: a value that is no finite number,
-	// a radius, height or stroke not above 0, not six angles, two joints of a circle in one
-	// place, or a stroke as long as a leg at neutral.
+	// a radius, height or stroke not above 0 or beyond a kilometre, not six angles, two joints
+	// of a circle in one place, or a stroke as long as a leg at neutral.
 	static FString Problem(const FVelomarRigGeometry& Geometry);
 
 	bool IsValid() const { return bValid; }
