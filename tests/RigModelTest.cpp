@@ -187,7 +187,42 @@ TEST(RigModel, AGeometryThatIsNoRigNamesItsFieldAndReachesNothing)
 	}
 	EXPECT_TRUE(UVelomarRig::RigProblem(FVelomarRigGeometry()).IsEmpty()) << "the defaults describe a rig";
 	EXPECT_FALSE(UVelomarRig::IsPoseReachable(FVelomarRigGeometry(), FVector(NaN, 0.0, 0.0), FVector(0.0, 0.0, 0.0))) << "a NaN pose";
-	EXPECT_FALSE(UVelomarRig::IsPoseReachable(FVelomarRigGeometry(), FVector(0.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), NaN)) << "a NaN margin";
+}
+
+// At neutral every leg of the common rig has half its 200 mm stroke to spare: reachable with a
+// margin up to 100 mm, and with any finite margin below; a margin that is no number, or a pose
+// or geometry that is none, reaches nothing, however negative the margin.
+TEST(RigModel, IsPoseReachableTakesOnlyAFiniteMargin)
+{
+	constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+	constexpr double Infinity = std::numeric_limits<double>::infinity();
+	constexpr double Lowest = std::numeric_limits<double>::lowest();
+	FVelomarRigGeometry NoRig;
+	NoRig.Stroke = -1.0;
+	const FVector Neutral(0.0, 0.0, 0.0);
+	const struct
+	{
+		const char* Why;
+		FVelomarRigGeometry Geometry;
+		FVector Move;
+		double Margin;
+		bool bReachable;
+	} Cases[] = {
+		{"no margin", FVelomarRigGeometry(), Neutral, 0.0, true},
+		{"half the stroke", FVelomarRigGeometry(), Neutral, 100.0, true},
+		{"a hair more than half the stroke", FVelomarRigGeometry(), Neutral, 100.001, false},
+		{"a finite margin below any stroke", FVelomarRigGeometry(), Neutral, -1e300, true},
+		{"a margin of -inf", FVelomarRigGeometry(), Neutral, -Infinity, false},
+		{"a margin of +inf", FVelomarRigGeometry(), Neutral, Infinity, false},
+		{"a NaN margin", FVelomarRigGeometry(), Neutral, NaN, false},
+		{"the lowest margin, a NaN pose", FVelomarRigGeometry(), FVector(0.0, NaN, 0.0), Lowest, false},
+		{"the lowest margin, an infinite pose", FVelomarRigGeometry(), FVector(0.0, 0.0, Infinity), Lowest, false},
+		{"the lowest margin, a geometry that is no rig", NoRig, Neutral, Lowest, false},
+	};
+	for (const auto& Case : Cases)
+	{
+		EXPECT_EQ(UVelomarRig::IsPoseReachable(Case.Geometry, Case.Move, FVector(0.0, 0.0, 0.0), Case.Margin), Case.bReachable) << Case.Why;
+	}
 }
 
 // Each length of the common rig, one at a time, from 1e-300 mm to 1e300 mm: whatever RigProblem

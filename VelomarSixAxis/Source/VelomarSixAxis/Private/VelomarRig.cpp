@@ -1,6 +1,7 @@
 #include "VelomarRig.h"
 
 #include "Math/UnrealMathUtility.h"
+#include "MotionInputChecks.h"
 #include "VelomarRigModel.h"
 
 FString UVelomarRig::RigProblem(const FVelomarRigGeometry& Geometry)
@@ -26,8 +27,11 @@ TArray<double> UVelomarRig::LegLengths(const FVelomarRigGeometry& Geometry, cons
 
 bool UVelomarRig::IsPoseReachable(const FVelomarRigGeometry& Geometry, const FVector& Move, const FVector& Rotate, const double MarginMm)
 {
-	// A margin that is no number spares nothing it could be compared with: no pose passes.
-	return FMath::IsFinite(MarginMm) && FVelomarRigModel(Geometry).TightestMargin(Move, Rotate) >= MarginMm;
+	// A margin that is no number spares nothing it could be compared with, and no margin, however
+	// negative, lets a pose that is no number, or a geometry that is no rig, reach anything.
+	const FVelomarRigModel Model(Geometry);
+	return Model.IsValid() && VelomarMotion::IsFiniteVector(Move) && VelomarMotion::IsFiniteVector(Rotate) && FMath::IsFinite(MarginMm)
+		&& Model.TightestMargin(Move, Rotate) >= MarginMm;
 }
 
 double UVelomarRig::TightestLegMargin(const FVelomarRigGeometry& Geometry, const FVector& Move, const FVector& Rotate)

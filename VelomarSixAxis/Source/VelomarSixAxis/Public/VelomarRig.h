@@ -23,7 +23,7 @@ public:
 	UFUNCTION(BlueprintPure, Category = "Velomar|Rig")
 	static TArray<double> LegLengths(const FVelomarRigGeometry& Geometry, const FVector& Move, const FVector& Rotate);
 
-	/** Whether every leg reaches the pose with MarginMm of its stroke to spare; false when the geometry describes no rig. */
+	/** Whether every leg reaches the pose with MarginMm of its stroke to spare; false for no rig, or a value not finite. */
 	UFUNCTION(BlueprintPure, Category = "Velomar|Rig")
 	static bool IsPoseReachable(const FVelomarRigGeometry& Geometry, const FVector& Move, const FVector& Rotate, double MarginMm = 0.0);
 
