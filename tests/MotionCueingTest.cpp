@@ -728,29 +728,67 @@ TEST(MotionCueing, ATeleportIsToldByTheRawMotion)
 	}
 }
 
-// A 6 m/s^2 brake holds the seat at the -10 degree pitch limit; once released, the tilt comes
-// back as soon as its low-pass has let go of the force (a few tenths of a second), instead of
-// waiting seconds at the limit for a target far beyond it.
-TEST(MotionCueing, TheTiltNeverWindsUpBeyondTheRotationLimit)
+// Every preset, after 8 s of a force the tilt shows at or near its rotation limit: held at
+// asin(f/g) of the scaled, soft-limited force, or at the limit, the way the pin's senses say
+// (braking lowers the front, a surge raises it, a force to the right lowers the left side).
+// Once the force is gone the tilt comes back at once: within 0.5 s it has made at least half
+// of the A t^2 / 2 its acceleration limit A allows from a standstill, where a force kept in
+// the tilt's low-pass beyond what the limit shows held the seat at the limit for 0.4 s and more.
+TEST(MotionCueing, TheTiltComesBackWithinHalfASecondOfARelease)
 {
-	const TestSupport::FScopedLimits Limits(FVector(100.0, 100.0, 50.0), FVector(10.0, 10.0, 20.0));
-	for (const FVelomarCueingParameters& Preset : {UVelomarMotion::ModerateCueing(), UVelomarMotion::AggressiveCueing()})
+	const struct
 	{
-		FVelomarMotionCue Cue;
-		Cue.Parameters = Preset;
-		FVector Move;
-		FVector Rotate;
-		for (int Step = 0; Step < 600; ++Step)
+		const char* Name;
+		FVelomarCueingParameters Parameters;
+	} Presets[] = {{"gentle", UVelomarMotion::GentleCueing()}, {"moderate", UVelomarMotion::ModerateCueing()},
+		{"aggressive", UVelomarMotion::AggressiveCueing()}};
+	const struct
+	{
+		const char* Why;
+		FVector Force;
+		int Axis; // 0 rotate.X, 1 rotate.Y
+		double Sense;
+	} Forces[] = {
+		{"braking at 6 m/s^2", FVector(-6.0, 0.0, VelomarMotion::Gravity), 1, -1.0},
+		{"braking at 9 m/s^2", FVector(-9.0, 0.0, VelomarMotion::Gravity), 1, -1.0},
+		{"a surge of 6 m/s^2", FVector(6.0, 0.0, VelomarMotion::Gravity), 1, 1.0},
+		{"6 m/s^2 to the right", FVector(0.0, 6.0, VelomarMotion::Gravity), 0, -1.0},
+	};
+	const FVector RotationLimits[] = {FVector(10.0, 10.0, 20.0), FVector(5.0, 5.0, 20.0)};
+	constexpr double Tick = 1.0 / 60.0;
+	for (const FVector& RotationLimit : RotationLimits)
+	{
+		const TestSupport::FScopedLimits Limits(FVector(100.0, 100.0, 50.0), RotationLimit);
+		for (const auto& Preset : Presets)
 		{
-			Cue.Step(FVector(-6.0, 0.0, VelomarMotion::Gravity), NoSpin, 1.0 / 60.0, Move, Rotate);
+			for (const auto& Case : Forces)
+			{
+				const std::string Context = std::string(Preset.Name) + ", " + Case.Why + ", limits " + std::to_string(static_cast<int>(RotationLimit.X)) + " and "
+					+ std::to_string(static_cast<int>(RotationLimit.Y));
+				const FVelomarCueingParameters& P = Preset.Parameters;
+				const double Pushed = Case.Axis == 1 ? Case.Force.X : Case.Force.Y;
+				const double Scaled = P.ForceLimit * std::tanh(P.TranslationScale * std::abs(Pushed) / P.ForceLimit);
+				const double Limit = Case.Axis == 0 ? RotationLimit.X : RotationLimit.Y;
+				const double Expected = Case.Sense * std::min(std::asin(Scaled / VelomarMotion::Gravity) * 180.0 / std::numbers::pi, Limit);
+				FVelomarMotionCue Cue;
+				Cue.Parameters = P;
+				FVector Move;
+				FVector Rotate;
+				for (int Step = 0; Step < 8 * 60; ++Step)
+				{
+					Cue.Step(Case.Force, NoSpin, Tick, Move, Rotate);
+				}
+				const double Held = Case.Axis == 0 ? Rotate.X : Rotate.Y;
+				ASSERT_NEAR(Held, Expected, 1e-3) << Context;
+				EXPECT_NEAR(Case.Axis == 0 ? Rotate.Y : Rotate.X, 0.0, 1e-9) << Context << ": the other tilt";
+				for (int Step = 0; Step < 30; ++Step)
+				{
+					Cue.Step(AtRest, NoSpin, Tick, Move, Rotate);
+				}
+				const double Back = std::abs(Held) - std::abs(Case.Axis == 0 ? Rotate.X : Rotate.Y);
+				EXPECT_GE(Back, 0.5 * P.TiltAccelerationLimit * 0.5 * 0.5 / 2.0) << Context << ": degrees back 0.5 s after the release";
+			}
 		}
-		ASSERT_NEAR(Rotate.Y, -10.0, 1e-6) << "nose down at the limit";
-		int AtLimit = 0;
-		for (int Step = 0; Step < 600 && Rotate.Y <= -10.0 + 1e-6; ++Step, ++AtLimit)
-		{
-			Cue.Step(AtRest, NoSpin, 1.0 / 60.0, Move, Rotate);
-		}
-		EXPECT_LE(AtLimit, 30) << "ticks at the limit after the brake is released, tilt rate limit " << Preset.TiltRateLimit;
 	}
 }
 

@@ -50,6 +50,22 @@ namespace
 		const double Sine = FMath::Clamp(Force / VelomarMotion::Gravity, -1.0, 1.0);
 		return VelomarMotion::WithinLimit(FMath::RadiansToDegrees(FMath::Asin(Sine)), Limit);
 	}
+
+	// The rotation limit each tilt keeps within: surge's pitch is about Y, sway's roll about X.
+	double TiltLimit(const int32 Axis)
+	{
+		const FVector RotationLimit = UAxisCommand::GetRotationLimit();
+		return Axis == 0 ? RotationLimit.Y : RotationLimit.X;
+	}
+
+	// Force held within what a tilt within Limit degrees lets gravity show, m/s^2, for the
+	// tilt's low-pass: a force beyond that, kept in the filter, would have to drain away before
+	// the tilt could start back, and hold the seat at the limit after the force is gone.
+	double ShowableForce(const double Force, const double Limit)
+	{
+		const double Most = VelomarMotion::Gravity * FMath::Sin(FMath::DegreesToRadians(FMath::Clamp(FMath::Abs(Limit), 0.0, 90.0)));
+		return FMath::Clamp(Force, -Most, Most);
+	}
 }
 
 void FVelomarMotionCue::UseParameters()
@@ -86,7 +102,7 @@ void FVelomarMotionCue::StartFrom(const double (&Force)[3], const double (&Rates
 	}
 	for (int32 Axis = 0; Axis < 2; ++Axis)
 	{
-		TiltLowPass[Axis].ResetTo(Force[Axis]);
+		TiltLowPass[Axis].ResetTo(ShowableForce(Force[Axis], TiltLimit(Axis)));
 	}
 	Advance(Force, Rates);
 	for (int32 Axis = 0; Axis < 6; ++Axis)
@@ -114,11 +130,12 @@ void FVelomarMotionCue::Advance(const double (&Force)[3], const double (&Rates)[
 	}
 	// A sustained surge raises the front, a sustained force to the right lowers the left side:
 	// gravity in the seat then pulls as the vehicle's force pushes.
-	const FVector RotationLimit = UAxisCommand::GetRotationLimit();
-	const double PitchTarget = TiltFor(TiltLowPass[0].Step(Force[0]), RotationLimit.Y);
-	const double RollTarget = -TiltFor(TiltLowPass[1].Step(Force[1]), RotationLimit.X);
-	Tilt[0].Step(PitchTarget, InUse.TiltRateLimit, InUse.TiltAccelerationLimit, Period);
-	Tilt[1].Step(RollTarget, InUse.TiltRateLimit, InUse.TiltAccelerationLimit, Period);
+	for (int32 Axis = 0; Axis < 2; ++Axis)
+	{
+		const double Limit = TiltLimit(Axis);
+		const double Target = TiltFor(TiltLowPass[Axis].Step(ShowableForce(Force[Axis], Limit)), Limit);
+		Tilt[Axis].Step(Axis == 0 ? Target : -Target, InUse.TiltRateLimit, InUse.TiltAccelerationLimit, Period);
+	}
 	// rotate.X raises the left side, rotate.Y the front; rotate.Z turns right.
 	Pose[3] = Turn[0] + Tilt[1].GetValue();
 	Pose[4] = Turn[1] + Tilt[0].GetValue();
