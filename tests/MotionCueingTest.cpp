@@ -754,7 +754,8 @@ TEST(MotionCueing, TheTiltComesBackWithinHalfASecondOfARelease)
 		{"a surge of 6 m/s^2", FVector(6.0, 0.0, VelomarMotion::Gravity), 1, 1.0},
 		{"6 m/s^2 to the right", FVector(0.0, 6.0, VelomarMotion::Gravity), 0, -1.0},
 	};
-	const FVector RotationLimits[] = {FVector(10.0, 10.0, 20.0), FVector(5.0, 5.0, 20.0)};
+	// Unequal on X and Y too: each tilt keeps to its own axis's limit, pitch to Y's, roll to X's.
+	const FVector RotationLimits[] = {FVector(10.0, 10.0, 20.0), FVector(5.0, 5.0, 20.0), FVector(5.0, 15.0, 20.0), FVector(15.0, 5.0, 20.0)};
 	constexpr double Tick = 1.0 / 60.0;
 	for (const FVector& RotationLimit : RotationLimits)
 	{
