@@ -707,7 +707,7 @@ TEST(DriveMotion, AParkThatNeverEndsIsAFaultNotAHang)
 		FVector Move;
 		FVector Rotate;
 		Guard.Step(FVector(0.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), 1.0, Move, Rotate);
-		Wait.Stepped(1.0);
+		Wait.Stepped(FGuardStep{1.0, false});
 	}
 	EXPECT_TRUE(Wait.IsOverdue());
 	EXPECT_EQ(Steps, 52);
@@ -754,4 +754,166 @@ TEST(DriveMotion, AGeometryKeepsEveryPoseWithinTheRigsLegs)
 	EXPECT_EQ(Bad.ExitCode, 2);
 	EXPECT_NE(Bad.Err.find("base_radius_mm must be a finite number above 0"), std::string::npos) << Bad.Err;
 	EXPECT_TRUE(DrainTexts(Receiver).empty()) << "nothing is sent with a bad geometry";
+}
+
+namespace
+{
+	// A clock for the driver's loops that never waits: each sleep wakes at its deadline, every
+	// other one 12 ms late (a jittery machine), and the sleep numbered StallAt 3 s late (a
+	// SIGSTOP, a machine that stopped the driver). At each wake it first takes what the
+	// receiver got, each datagram with the time of the wake before the send, so that the
+	// loopback queue stays short however fast the run goes.
+	class FStallingClock
+	{
+	public:
+		struct FSent
+		{
+			std::string Text;
+			double Seconds; // the clock's time at the send
+		};
+
+		FStallingClock(TestSupport::FLoopbackReceiver& InReceiver, int InStallAt)
+			: Receiver(InReceiver)
+			, StallAt(InStallAt)
+		{
+		}
+
+		FDriveClock Clock()
+		{
+			return {[this] { return Time; },
+				[this](const FPacer::FClock::time_point Deadline)
+				{
+					Take();
+					++Sleeps;
+					using std::chrono::milliseconds;
+					Time = std::max(Time, Deadline) + (Sleeps % 2 == 0 ? milliseconds(12) : milliseconds(0))
+						+ (Sleeps == StallAt ? milliseconds(3000) : milliseconds(0));
+				}};
+		}
+
+		const std::vector<FSent>& Sent()
+		{
+			Take();
+			return Arrived;
+		}
+
+	private:
+		void Take()
+		{
+			while (const std::optional<TestSupport::FBytes> Bytes = Receiver.Receive(std::chrono::milliseconds(0)))
+			{
+				Arrived.push_back({std::string(Bytes->begin(), Bytes->end()), std::chrono::duration<double>(Time - Start).count()});
+			}
+		}
+
+		TestSupport::FLoopbackReceiver& Receiver;
+		const int StallAt;
+		const FPacer::FClock::time_point Start = FPacer::FClock::now();
+		FPacer::FClock::time_point Time = Start;
+		int Sleeps = 0;
+		std::vector<FSent> Arrived;
+	};
+}
+
+// A wave, a cue and the ease home that ends a script, each stalled for 3 s mid-motion, with a
+// guard slow enough (10 mm/s and 100 mm/s^2, 2 deg/s and 20 deg/s^2) that the motion is at its
+// speed when the stall comes, and sends 12 ms late every other tick. Every step keeps to the
+// guard's speed over the time that really passed since the send before (at most 0.1 s), plus
+// a count of rounding, however the ticks were due; and the first send after the stall starts
+// from the standstill the controller held: one 20 ms tick at the acceleration limit, 100 *
+// 0.02^2 = 0.04 mm, where the guard's 0.1 s at the speed it had before the stall is 1 mm.
+TEST(DriveMotion, AfterAStallMotionResumesFromRest)
+{
+	FVelomarGuardParameters Slow;
+	Slow.MaxSpeed = FVector(10.0, 10.0, 10.0);
+	Slow.MaxAcceleration = FVector(100.0, 100.0, 100.0);
+	Slow.MaxAngularSpeed = FVector(2.0, 2.0, 2.0);
+	Slow.MaxAngularAcceleration = FVector(20.0, 20.0, 20.0);
+	constexpr std::array<double, 6> Limits{100.0, 80.0, 50.0, 10.0, 12.0, 20.0};
+	constexpr std::array<double, 6> Speeds{10.0, 10.0, 10.0, 2.0, 2.0, 2.0};
+	constexpr std::array<double, 6> Accelerations{100.0, 100.0, 100.0, 20.0, 20.0, 20.0};
+	constexpr double Tick = 0.02;
+	const std::atomic<bool> NeverStop{false};
+	const FProfile Braking =
+		FProfile::Load(std::string(VELOMAR_RECORDINGS_DIR) + "/braking-stop.csv", NeverStop, RecordingColumns, "the recording");
+	const FWave Wave{"move.Z", 40.0, 0.5};
+	const auto SenderTo = [&](const int Port, const FDriveClock& Clock) {
+		return FSenderOptions{"127.0.0.1", Port, "", *ParseLimits("100,80,50,10,12,20"), Slow, std::nullopt, 0.0, false, Clock};
+	};
+	const struct
+	{
+		const char* Name;
+		// Odd, so that the send before it is a late one, 32 ms after the one before.
+		int StallAt;
+		std::function<int(int Port, const FDriveClock& Clock, std::ostream& Out, std::ostream& Err)> Drive;
+	} Cases[] = {
+		{"a wave", 101,
+			[&](int Port, const FDriveClock& Clock, std::ostream& Out, std::ostream& Err) {
+				const FMotionRun Run{[&Wave](double T) { return Wave.Sample(T); }, 6.0, 1.0 / Tick, Wave.Peak(), false};
+				return RunMotion(SenderTo(Port, Clock), Run, Out, Err, NeverStop);
+			}},
+		{"a cue", 151,
+			[&](int Port, const FDriveClock& Clock, std::ostream& Out, std::ostream& Err)
+			{ return RunCue(Braking, SenderTo(Port, Clock), 1.0 / Tick, FCueOptions{}, Out, Err, NeverStop); }},
+		{"the ease home that ends a script", 281,
+			[&](int Port, const FDriveClock& Clock, std::ostream& Out, std::ostream& Err) {
+				std::istringstream Script("StartUDPSender Rig \"\" 127.0.0.1 " + std::to_string(Port)
+					+ "\nSetPositionLimit 100,80,50\nSetRotationLimit 10,12,20\nSetSendData 60,0,0 5,0,0\n");
+				return RunScript(Script, FScriptOptions{Slow, false, Clock}, Out, Err, NeverStop);
+			}},
+	};
+	for (const auto& Case : Cases)
+	{
+		TestSupport::FLoopbackReceiver Receiver;
+		FStallingClock Stalling(Receiver, Case.StallAt);
+		std::ostringstream Out;
+		std::ostringstream Err;
+		EXPECT_EQ(Case.Drive(Receiver.Port(), Stalling.Clock(), Out, Err), 0) << Case.Name << ": " << Err.str();
+		UUDPSender::CloseUDPSender();
+		const std::vector<FStallingClock::FSent>& Sent = Stalling.Sent();
+		ASSERT_GT(Sent.size(), static_cast<std::size_t>(Case.StallAt)) << Case.Name;
+		EXPECT_EQ(Sent.back().Text, Neutral) << Case.Name;
+		std::vector<std::string> Commands;
+		Commands.reserve(Sent.size());
+		for (const FStallingClock::FSent& One : Sent)
+		{
+			Commands.push_back(One.Text);
+		}
+		std::size_t Stalls = 0;
+		for (std::size_t Input = 0; Input < 6; ++Input)
+		{
+			const std::vector<int> Counts = OnTheWire(Commands, Input);
+			const double CountsPerUnit = 1024.0 / Limits[Input];
+			const double FromRest = Accelerations[Input] * Tick * Tick * CountsPerUnit + 1.0;
+			for (std::size_t Index = 1; Index < Counts.size(); ++Index)
+			{
+				const double Passed = Sent[Index].Seconds - Sent[Index - 1].Seconds;
+				const int Step = std::abs(Counts[Index] - Counts[Index - 1]);
+				const std::string Where = std::string(Case.Name) + ", " + std::string(GameInputs[Input].Name) + ", send " + std::to_string(Index)
+					+ ": " + std::to_string(Counts[Index - 1]) + " to " + std::to_string(Counts[Index]) + " in " + std::to_string(Passed) + " s";
+				EXPECT_LE(Step, Speeds[Input] * std::min(Passed, FVelomarMotionGuard::MaxStepSeconds) * CountsPerUnit + 1.0) << Where;
+				if (Passed > 1.0)
+				{
+					Stalls += Input == 0 ? 1 : 0;
+					EXPECT_LE(Step, FromRest) << Where << ": after the stall, from rest";
+				}
+			}
+		}
+		EXPECT_EQ(Stalls, 1u) << Case.Name << ": the stall is seen on the wire";
+		// The stall came while it moved: the send before it stepped further than one from rest.
+		double Moving = 0.0;
+		for (std::size_t Input = 0; Input < 6; ++Input)
+		{
+			const std::vector<int> Counts = OnTheWire(Commands, Input);
+			for (std::size_t Index = 2; Index < Counts.size(); ++Index)
+			{
+				if (Sent[Index].Seconds - Sent[Index - 1].Seconds > 1.0)
+				{
+					Moving = std::max(Moving, std::abs(Counts[Index - 1] - Counts[Index - 2])
+							/ (Accelerations[Input] * Tick * Tick * 1024.0 / Limits[Input] + 1.0));
+				}
+			}
+		}
+		EXPECT_GT(Moving, 1.0) << Case.Name << ": moving when the stall came";
+	}
 }

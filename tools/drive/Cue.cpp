@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <thread>
 
 namespace Velomar
 {
@@ -69,14 +68,17 @@ namespace Velomar
 				Guard.Engage();
 			}
 
-			FCueStep Step(const FMotionSample& Vehicle, double Seconds)
+			// The cue takes the recording's time, as a game's own delta; the guard the time the
+			// platform had, which on the rig is the real time (FRealTimeSteps).
+			FCueStep Step(const FMotionSample& Vehicle, double CueSeconds, double GuardSeconds)
 			{
 				FCueStep Result;
-				Cue.Step(ToEngine(Vehicle.Move), ToEngine(Vehicle.Rotate), Seconds,
-					Result.Asked.Move, Result.Asked.Rotate);
-				Guard.Step(Result.Asked.Move, Result.Asked.Rotate, Seconds, Result.Sent.Move, Result.Sent.Rotate);
+				Cue.Step(ToEngine(Vehicle.Move), ToEngine(Vehicle.Rotate), CueSeconds, Result.Asked.Move, Result.Asked.Rotate);
+				Guard.Step(Result.Asked.Move, Result.Asked.Rotate, GuardSeconds, Result.Sent.Move, Result.Sent.Rotate);
 				return Result;
 			}
+
+			FRealTimeSteps RealTimeSteps(double RateHz, FPacer::FClock::time_point Start) { return FRealTimeSteps(Guard, RateHz, Start); }
 
 			FParkWait Park()
 			{
@@ -182,11 +184,12 @@ namespace Velomar
 					Parking.emplace(Chain.Park());
 				}
 				const FMotionSample Vehicle = Recording.Sample(Seconds);
+				// A dry run steps the guard by the recording's time too: nothing waits for it.
 				const double Delta = Step == 0 ? 0.0 : Tick;
-				const FCueStep Poses = Chain.Step(Vehicle, Delta);
+				const FCueStep Poses = Chain.Step(Vehicle, Delta, Delta);
 				if (Parking)
 				{
-					Parking->Stepped(Delta);
+					Parking->Stepped(FGuardStep{Delta, false});
 				}
 				const FPose& Pose = Poses.Sent;
 				if (Plot)
@@ -238,15 +241,17 @@ namespace Velomar
 			return ExitCode::WorkFailed;
 		}
 		FCueChain Chain(Options.Preset, Sender);
-		const FPacer::FClock::time_point Start = FPacer::FClock::now();
+		const FDriveClock& Clock = Sender.Clock;
+		const FPacer::FClock::time_point Start = Clock.Now();
 		FPacer Pacer(Start, RateHz);
+		FRealTimeSteps Steps = Chain.RealTimeSteps(RateHz, Start);
 		std::uint64_t Failed = 0;
 		bool bStopped = false;
 		std::optional<FParkWait> Parking;
 		double Previous = 0.0;
 		for (std::uint64_t Tick = 0;;)
 		{
-			std::this_thread::sleep_until(Pacer.Deadline(Tick));
+			Clock.SleepUntil(Pacer.Deadline(Tick));
 			const double Seconds = Pacer.TickSeconds(Tick);
 			bStopped = bStopped || Stop.load();
 			if (!Parking && (bStopped || Seconds >= Recording.Duration()))
@@ -254,15 +259,15 @@ namespace Velomar
 				// However the run ends, the guard eases the rig back to neutral first.
 				Parking.emplace(Chain.Park());
 			}
-			const double Delta = Seconds - Previous;
-			const FPose Pose = Chain.Step(Recording.Sample(Seconds), Delta).Sent;
+			const FGuardStep Step = Steps.Before(Clock.Now());
+			const FPose Pose = Chain.Step(Recording.Sample(Seconds), Seconds - Previous, Step.Seconds).Sent;
 			Previous = Seconds;
 			Failed += UAxisCommand::SendMotion(Pose.Move, Pose.Rotate) ? 0 : 1;
 			// Counted before the loop may end on it: the last datagram went out too.
-			Tick = Pacer.Complete(Tick, FPacer::FClock::now());
+			Tick = Pacer.Complete(Tick, Clock.Now());
 			if (Parking)
 			{
-				Parking->Stepped(Delta);
+				Parking->Stepped(Step);
 				if (!Parking->IsWaiting())
 				{
 					break;
@@ -270,6 +275,6 @@ namespace Velomar
 			}
 		}
 		UUDPSender::CloseUDPSender();
-		return FinishRun(Pacer, Failed, Start, RateHz, bStopped, *Parking, Out, Err);
+		return FinishRun(Pacer, Failed, Start, Clock.Now(), RateHz, bStopped, *Parking, Out, Err);
 	}
 }

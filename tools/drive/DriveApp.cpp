@@ -149,7 +149,7 @@ namespace Velomar
 				throw FUserError("--limits takes six numbers PX,PY,PZ,RX,RY,RZ, for example 100,100,50,10,10,20");
 			}
 			FSenderOptions Sender{Options.Ip, Options.Port, Options.IPConfig, *Limits, Options.Guard.Parameters(), std::nullopt, Options.WorkspaceMargin,
-				Options.bAllowBroadcast};
+				Options.bAllowBroadcast, FDriveClock()};
 			if (!Options.GeometryPath.empty())
 			{
 				Sender.Workspace = LoadRigGeometry(Options.GeometryPath, Stop);
@@ -181,7 +181,7 @@ namespace Velomar
 		Run->add_option("FILE", ScriptPath, "the script")->required();
 		Run->add_flag("--allow-broadcast", bRunAllowsBroadcast, "let StartUDPSender send to a broadcast or multicast address, or 0.0.0.0, which moves every controller that hears it");
 		AddGuardOptions(*Run, RunGuard);
-		const auto ScriptOptions = [&] { return FScriptOptions{RunGuard.Parameters(), bRunAllowsBroadcast}; };
+		const auto ScriptOptions = [&] { return FScriptOptions{RunGuard.Parameters(), bRunAllowsBroadcast, FDriveClock()}; };
 		Run->callback([&] {
 			const FDriveSession Session(Err, bErrIsTerminal);
 			if (ScriptPath == "-")

@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 namespace Velomar
 {
@@ -140,15 +139,39 @@ namespace Velomar
 	}
 
 
+	FRealTimeSteps::FRealTimeSteps(FVelomarMotionGuard& InGuard, const double RateHz, const FPacer::FClock::time_point InLastSent)
+		: Guard(InGuard)
+		, TickSeconds(1.0 / RateHz)
+		, LastSent(InLastSent)
+	{
+	}
+
+	FGuardStep FRealTimeSteps::Before(const FPacer::FClock::time_point Now)
+	{
+		const double Since = std::chrono::duration<double>(Now - LastSent).count();
+		LastSent = Now;
+		if (Since > TickSeconds + FVelomarMotionGuard::MaxStepSeconds)
+		{
+			Guard.Rest();
+			return {std::min(TickSeconds, FVelomarMotionGuard::MaxStepSeconds), true};
+		}
+		return {std::clamp(Since, 0.0, FVelomarMotionGuard::MaxStepSeconds), false};
+	}
+
 	FParkWait::FParkWait(FVelomarMotionGuard& InGuard)
 		: Guard(InGuard)
 		, Longest(InGuard.LongestParkSeconds())
 	{
 	}
 
-	void FParkWait::Stepped(const double DeltaSeconds)
+	void FParkWait::Stepped(const FGuardStep& Step)
 	{
-		Counted += std::clamp(DeltaSeconds, 0.0, FVelomarMotionGuard::MaxStepSeconds);
+		if (Step.bRested)
+		{
+			Longest = Guard.LongestParkSeconds();
+			Counted = 0.0;
+		}
+		Counted += std::clamp(Step.Seconds, 0.0, FVelomarMotionGuard::MaxStepSeconds);
 	}
 
 	bool FParkWait::IsWaiting() const
@@ -188,10 +211,10 @@ namespace Velomar
 			Longest, Left);
 	}
 
-	int FinishRun(const FPacer& Pacer, std::uint64_t Failed, FPacer::FClock::time_point Start, double RateHz, bool bStopped, const FParkWait& Parking,
-		std::ostream& Out, std::ostream& Err)
+	int FinishRun(const FPacer& Pacer, std::uint64_t Failed, FPacer::FClock::time_point Start, FPacer::FClock::time_point End, double RateHz,
+		bool bStopped, const FParkWait& Parking, std::ostream& Out, std::ostream& Err)
 	{
-		const double Seconds = std::chrono::duration<double>(FPacer::FClock::now() - Start).count();
+		const double Seconds = std::chrono::duration<double>(End - Start).count();
 		const std::uint64_t Attempted = Pacer.SentCount();
 		Out << fmt::format("sent {} motion commands, {} failed, in {:.2f} s: {:.2f} Hz achieved (target {:.2f} Hz), lateness p50 {:.2f} ms, "
 						   "p99 {:.2f} ms, worst {:.3f} ms, {} deadlines skipped",
@@ -222,7 +245,8 @@ namespace Velomar
 			return ExitCode::WorkFailed;
 		}
 		const double Ease = std::min(1.0, Run.Duration / 4.0);
-		const FPacer::FClock::time_point Start = FPacer::FClock::now();
+		const FDriveClock& Clock = Sender.Clock;
+		const FPacer::FClock::time_point Start = Clock.Now();
 		FPacer Pacer(Start, Run.RateHz);
 		std::optional<double> StopAt;
 		std::optional<bool> Brake;
@@ -238,22 +262,20 @@ namespace Velomar
 		Guard.Parameters.EngageSeconds = 0.0;
 		Guard.Parameters.ParkSeconds = 0.0;
 		Guard.Engage();
-		FPacer::FClock::time_point Previous = Start;
+		FRealTimeSteps Steps(Guard, Run.RateHz, Start);
 		FPose Sent;
 		FHeldBack HeldBack;
-		// Returns the seconds it stepped the guard by; what it sent is left in Sent.
+		// Returns what it stepped the guard by; what it sent is left in Sent.
 		const auto SendGuarded = [&](const FVector& Move, const FVector& Rotate) {
-			const FPacer::FClock::time_point Now = FPacer::FClock::now();
-			const double Seconds = std::chrono::duration<double>(Now - Previous).count();
-			Guard.Step(Move, Rotate, Seconds, Sent.Move, Sent.Rotate);
-			Previous = Now;
+			const FGuardStep Step = Steps.Before(Clock.Now());
+			Guard.Step(Move, Rotate, Step.Seconds, Sent.Move, Sent.Rotate);
 			Failed += UAxisCommand::SendMotion(Sent.Move, Sent.Rotate) ? 0 : 1;
-			return Seconds;
+			return Step;
 		};
 		std::uint64_t Tick = 0;
 		for (bool bEnded = false; !bEnded;)
 		{
-			std::this_thread::sleep_until(Pacer.Deadline(Tick));
+			Clock.SleepUntil(Pacer.Deadline(Tick));
 			const double Due = Pacer.TickSeconds(Tick);
 			if (Stop.load() && !StopAt)
 			{
@@ -276,7 +298,7 @@ namespace Velomar
 			}
 			SendGuarded(ToEngine(Sample.Move), ToEngine(Sample.Rotate));
 			HeldBack.Add(Seconds, Components(Sample.Move, Sample.Rotate), Components(FromEngine(Sent.Move), FromEngine(Sent.Rotate)));
-			Tick = Pacer.Complete(Tick, FPacer::FClock::now());
+			Tick = Pacer.Complete(Tick, Clock.Now());
 		}
 		// However the motion ended, the guard brings the platform home from what was sent.
 		Guard.Park();
@@ -287,12 +309,12 @@ namespace Velomar
 			{
 				SayWhenStopRepeated(Err, Parking.MostSecondsLeft());
 			}
-			std::this_thread::sleep_until(Pacer.Deadline(Tick));
+			Clock.SleepUntil(Pacer.Deadline(Tick));
 			Parking.Stepped(SendGuarded(FVector(0.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0)));
-			Tick = Pacer.Complete(Tick, FPacer::FClock::now());
+			Tick = Pacer.Complete(Tick, Clock.Now());
 		}
 		UUDPSender::CloseUDPSender();
-		const int Code = FinishRun(Pacer, Failed, Start, Run.RateHz, StopAt.has_value(), Parking, Out, Err);
+		const int Code = FinishRun(Pacer, Failed, Start, Clock.Now(), Run.RateHz, StopAt.has_value(), Parking, Out, Err);
 		HeldBack.Report(Out, Sender.Limits, Sender.Guard);
 		return Code;
 	}

@@ -36,6 +36,7 @@ namespace Velomar
 		double WorkspaceMargin = 0.0;
 		// Without it a destination that is not one host's is refused.
 		bool bAllowBroadcast = false;
+		FDriveClock Clock;
 	};
 
 	// A guard with the sender's limits and, when it has one, its workspace.
@@ -72,6 +73,32 @@ namespace Velomar
 	// refuse, and for a destination DestinationRefusal refuses.
 	bool StartSender(const FSenderOptions& Sender, std::ostream& Err);
 
+	// What a guard stepped by for one send.
+	struct FGuardStep
+	{
+		double Seconds = 0.0;
+		// The guard was taken at rest first.
+		bool bRested = false;
+	};
+
+	// The time a guard steps by for each send, as the platform met it: the real time since the
+	// last send, at most MaxStepSeconds. A send more than MaxStepSeconds later than its tick
+	// (a stalled process, a slow machine) comes after the controller held the last pose: the
+	// guard is taken at rest there, and steps one tick from the standstill, so that motion
+	// resumes at the acceleration limit rather than at the speed it had before the stall.
+	class FRealTimeSteps
+	{
+	public:
+		FRealTimeSteps(FVelomarMotionGuard& Guard, double RateHz, FPacer::FClock::time_point LastSent);
+		// For the send about to go at Now.
+		FGuardStep Before(FPacer::FClock::time_point Now);
+
+	private:
+		FVelomarMotionGuard& Guard;
+		double TickSeconds;
+		FPacer::FClock::time_point LastSent;
+	};
+
 	// A wait for a guard's park, no longer than the longest park its limits allow, counted as
 	// the guard counts its steps (so that a stalled process is not taken for a fault): a park
 	// that never ends is a fault to report, not a hang.
@@ -80,8 +107,8 @@ namespace Velomar
 	public:
 		// Just after Guard.Park().
 		explicit FParkWait(FVelomarMotionGuard& Guard);
-		// After each step of the park.
-		void Stepped(double DeltaSeconds);
+		// After each step of the park; a guard taken at rest starts its park anew, and the wait with it.
+		void Stepped(const FGuardStep& Step);
 		// Not parked yet, and the park may still end.
 		bool IsWaiting() const;
 		// Not parked, and the longest park is over: a fault.
@@ -94,7 +121,7 @@ namespace Velomar
 	private:
 		bool IsParked() const;
 
-		const FVelomarMotionGuard& Guard;
+		FVelomarMotionGuard& Guard;
 		double Longest;
 		double Counted = 0.0;
 	};
@@ -108,9 +135,10 @@ namespace Velomar
 	inline constexpr std::string_view StoppedSending =
 		"nothing more is sent, so the platform may be left away from neutral: bring it to neutral from its own controller before anyone rides";
 
-	// Prints the run's summary, and whether the platform did not park, and returns its exit code.
-	int FinishRun(const FPacer& Pacer, std::uint64_t Failed, FPacer::FClock::time_point Start, double RateHz, bool bStopped, const FParkWait& Parking,
-		std::ostream& Out, std::ostream& Err);
+	// Prints the summary of a run from Start to End, and whether the platform did not park, and
+	// returns its exit code.
+	int FinishRun(const FPacer& Pacer, std::uint64_t Failed, FPacer::FClock::time_point Start, FPacer::FClock::time_point End, double RateHz,
+		bool bStopped, const FParkWait& Parking, std::ostream& Out, std::ostream& Err);
 
 	struct FPose
 	{

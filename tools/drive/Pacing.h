@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <thread>
 #include <vector>
 
 namespace Velomar
@@ -42,5 +44,13 @@ namespace Velomar
 		std::uint64_t Sent = 0;
 		std::uint64_t Skipped = 0;
 		double WorstLateness = 0.0;
+	};
+
+	// The time the driver's loops read and wait for: the steady clock's, or a test's own, so
+	// that a stall can be made where it matters rather than waited for.
+	struct FDriveClock
+	{
+		std::function<FPacer::FClock::time_point()> Now = [] { return FPacer::FClock::now(); };
+		std::function<void(FPacer::FClock::time_point)> SleepUntil = [](FPacer::FClock::time_point At) { std::this_thread::sleep_until(At); };
 	};
 }

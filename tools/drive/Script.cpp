@@ -373,6 +373,7 @@ namespace Velomar
 		public:
 			FScriptRun(const FScriptOptions& InOptions, std::ostream& InOut, std::ostream& InErr)
 				: Guard(InOptions.Guard)
+				, Clock(InOptions.Clock)
 				, bAllowBroadcast(InOptions.bAllowBroadcast)
 				, Out(InOut)
 				, Err(InErr)
@@ -469,7 +470,7 @@ namespace Velomar
 					return EEaseEnd::Home;
 				}
 				const std::string From = Sent.Describe();
-				const EEaseEnd End = Sent.EaseToNeutral(Guard, EaseSeconds, EaseRateHz, Err);
+				const EEaseEnd End = Sent.EaseToNeutral(Guard, EaseSeconds, EaseRateHz, Err, Clock);
 				bNotParked = bNotParked || End == EEaseEnd::NotParked;
 				if (End == EEaseEnd::Home)
 				{
@@ -479,6 +480,7 @@ namespace Velomar
 			}
 
 			const FVelomarGuardParameters& Guard;
+			const FDriveClock& Clock;
 			const bool bAllowBroadcast;
 			std::ostream& Out;
 			std::ostream& Err;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "BlueprintFunctions.h"
+#include "Pacing.h"
 #include "VelomarGuardParameters.h"
 
 #include <atomic>
@@ -42,6 +43,8 @@ namespace Velomar
 		// Without it, a StartUDPSender towards a broadcast or multicast address or 0.0.0.0 (its pins
 		// and IP configuration file together) is refused: before anything runs, and as it starts.
 		bool bAllowBroadcast = false;
+		// What the eases home are paced by.
+		FDriveClock Clock;
 	};
 
 	int RunScript(std::istream& Script, const FScriptOptions& Options, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop);

@@ -12,7 +12,6 @@
 
 #include <array>
 #include <cmath>
-#include <thread>
 
 namespace Velomar
 {
@@ -79,7 +78,7 @@ namespace Velomar
 		return Text.empty() ? "neutral" : Text;
 	}
 
-	EEaseEnd FSentMotion::EaseToNeutral(const FVelomarGuardParameters& Guard, double AskedSeconds, double RateHz, std::ostream& Err)
+	EEaseEnd FSentMotion::EaseToNeutral(const FVelomarGuardParameters& Guard, double AskedSeconds, double RateHz, std::ostream& Err, const FDriveClock& Clock)
 	{
 		if (!bDeflected)
 		{
@@ -96,23 +95,21 @@ namespace Velomar
 		Home.HoldAt(Move, Rotate);
 		Home.Park();
 		FParkWait Parking(Home);
-		const FPacer::FClock::time_point Start = FPacer::FClock::now();
+		const FPacer::FClock::time_point Start = Clock.Now();
 		FPacer Pacer(Start, RateHz);
-		FPacer::FClock::time_point Previous = Start;
+		FRealTimeSteps Steps(Home, RateHz, Start);
 		bool bAllSent = true;
 		for (std::uint64_t Tick = 1; Parking.IsWaiting();)
 		{
 			SayWhenStopRepeated(Err, Parking.MostSecondsLeft());
-			std::this_thread::sleep_until(Pacer.Deadline(Tick));
-			const FPacer::FClock::time_point Now = FPacer::FClock::now();
-			const double Seconds = std::chrono::duration<double>(Now - Previous).count();
+			Clock.SleepUntil(Pacer.Deadline(Tick));
+			const FGuardStep Step = Steps.Before(Clock.Now());
 			FVector SafeMove;
 			FVector SafeRotate;
-			Home.Step(FVector(0.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), Seconds, SafeMove, SafeRotate);
-			Parking.Stepped(Seconds);
-			Previous = Now;
+			Home.Step(FVector(0.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), Step.Seconds, SafeMove, SafeRotate);
+			Parking.Stepped(Step);
 			bAllSent = UAxisCommand::SendMotion(SafeMove, SafeRotate) && bAllSent;
-			Tick = Pacer.Complete(Tick, FPacer::FClock::now());
+			Tick = Pacer.Complete(Tick, Clock.Now());
 		}
 		UAxisCommand::SetPositionLimit(KeptPosition);
 		UAxisCommand::SetRotationLimit(KeptRotation);

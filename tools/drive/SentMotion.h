@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Pacing.h"
 #include "VelomarGuardParameters.h"
 
 #include <ostream>
@@ -41,8 +42,9 @@ namespace Velomar
 		// From the last datagram to neutral through the plug-in's motion guard with Guard's
 		// limits, in AskedSeconds or the time they need, paced in real time with the limits the
 		// datagram was encoded with; the limits in force are set back after. A stall skips the
-		// missed deadlines rather than sending them in a burst. Each failure is said on Err.
-		EEaseEnd EaseToNeutral(const FVelomarGuardParameters& Guard, double AskedSeconds, double RateHz, std::ostream& Err);
+		// missed deadlines rather than sending them in a burst, and the ease goes on from the
+		// standstill it left the platform in. Each failure is said on Err.
+		EEaseEnd EaseToNeutral(const FVelomarGuardParameters& Guard, double AskedSeconds, double RateHz, std::ostream& Err, const FDriveClock& Clock);
 
 	private:
 		FVector Move = FVector(0.0, 0.0, 0.0);
