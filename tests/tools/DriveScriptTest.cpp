@@ -917,3 +917,27 @@ TEST(DriveMotion, AfterAStallMotionResumesFromRest)
 		EXPECT_GT(Moving, 1.0) << Case.Name << ": moving when the stall came";
 	}
 }
+
+// The ease home before a new start runs with the limits the first rig's last datagram was
+// encoded with, and gives back those in force after: the new rig's 50 mm and 5 deg, on limits
+// of 200 mm and 20 deg, are 50 / 200 * 1024 = 256 counts each, not the 512 of the first rig's
+// 100 mm and 10 deg.
+TEST(DriveScript, TheEaseBeforeANewStartGivesBackTheLimitsInForce)
+{
+	TestSupport::FLoopbackReceiver First;
+	TestSupport::FLoopbackReceiver Second;
+	const std::string Script = "StartUDPSender Rig \"\" 127.0.0.1 " + std::to_string(First.Port())
+		+ "\nSetPositionLimit 100,80,50\nSetRotationLimit 10,12,20\nSetSendData 50,0,0 5,0,0\nSetPositionLimit 200,80,50\nSetRotationLimit 20,12,20\n"
+		+ "StartUDPSender Rig \"\" 127.0.0.1 " + std::to_string(Second.Port()) + "\nSetSendData 50,0,0 5,0,0\n";
+	const FDriveRun Run = Drive({"run", "-"}, Script);
+	EXPECT_EQ(Run.ExitCode, 0) << Run.Err;
+	const std::vector<std::string> ToFirst = DrainTexts(First);
+	ASSERT_GE(ToFirst.size(), 2u);
+	EXPECT_EQ(OnTheWire({ToFirst.front()}, 0), std::vector<int>{512}) << "move.X 50 of 100 mm";
+	EXPECT_EQ(OnTheWire({ToFirst.front()}, 3), std::vector<int>{512}) << "rotate.X 5 of 10 deg";
+	EXPECT_EQ(ToFirst.back(), Neutral) << "eased home before the new start";
+	const std::vector<std::string> ToSecond = DrainTexts(Second);
+	ASSERT_FALSE(ToSecond.empty());
+	EXPECT_EQ(OnTheWire({ToSecond.front()}, 0), std::vector<int>{256}) << "move.X 50 of 200 mm";
+	EXPECT_EQ(OnTheWire({ToSecond.front()}, 3), std::vector<int>{256}) << "rotate.X 5 of 20 deg";
+}
