@@ -548,3 +548,49 @@ TEST(MotionGuard, ASpeedLoweredMidParkIsParkedOnlyAtNeutral)
 	}
 	EXPECT_EQ(Guard.GetState(), EVelomarGuardState::Parked);
 }
+
+// A park ends at neutral without passing it, whatever the frames: uneven frames (41.7, 12.0 and
+// 6.9 ms in turn, from each start), fast and slow limits, parks asked quicker than the limits
+// allow or slower, from either side and from the far end of a 150 mm stroke. Before the ease
+// took neutral as a bound, 266 of these 648 parks passed it, by up to 29 mm.
+TEST(MotionGuard, AParkEndsAtNeutralWithoutPassingItWhateverTheFrames)
+{
+	const TestSupport::FScopedLimits Limits(FVector(150.0, 150.0, 150.0), FVector(10.0, 10.0, 20.0));
+	constexpr double Frames[] = {0.0417, 0.012, 0.0069};
+	int Parks = 0;
+	for (const double Speed : {100.0, 300.0, 1000.0})
+		for (const double Acceleration : {1000.0, 3000.0, 10000.0})
+			for (const double Seconds : {0.047, 0.0, 0.3, 1.0})
+				for (int Start = 0; Start < 3; ++Start)
+					for (const double Pose : {40.0, 150.0, -90.0})
+						for (const bool bEmergency : {false, true})
+						{
+							FVelomarMotionGuard Guard;
+							Guard.Parameters.MaxSpeed = FVector(Speed, Speed, Speed);
+							Guard.Parameters.MaxAcceleration = FVector(Acceleration, Acceleration, Acceleration);
+							Guard.Parameters.ParkSeconds = Seconds;
+							Guard.Parameters.EmergencyParkSeconds = Seconds;
+							Guard.Parameters.EngageSeconds = 0.0;
+							Guard.Engage();
+							FVector Move;
+							FVector Rotate;
+							int Frame = Start;
+							for (int Step = 0; Step < 40; ++Step)
+							{
+								Guard.Step(FVector(Pose, 0.0, 0.0), FVector(0.0, 0.0, 0.0), Frames[Frame++ % 3], Move, Rotate);
+							}
+							bEmergency ? Guard.EmergencyPark() : Guard.Park();
+							const double Side = Move.X > 0.0 ? 1.0 : -1.0;
+							double Passed = 0.0;
+							for (int Step = 0; Step < 3000 && Guard.GetState() != EVelomarGuardState::Parked; ++Step)
+							{
+								Guard.Step(FVector(Pose, 0.0, 0.0), FVector(0.0, 0.0, 0.0), Frames[Frame++ % 3], Move, Rotate);
+								Passed = std::max(Passed, -Side * Move.X);
+							}
+							EXPECT_EQ(Guard.GetState(), EVelomarGuardState::Parked);
+							// One count of a 150 mm limit's rounding at most.
+							EXPECT_LE(Passed, 150.0 / 1024.0) << Speed << " mm/s, " << Acceleration << " mm/s^2, " << Seconds << " s from " << Pose;
+							++Parks;
+						}
+	EXPECT_EQ(Parks, 648);
+}

@@ -251,6 +251,7 @@ void FVelomarMotionGuard::Step(const FVector& Move, const FVector& Rotate, const
 	{
 		Before[Axis] = Axes[Axis].GetValue();
 	}
+	const bool bEasingHome = State == EVelomarGuardState::Parking && !bParkBraking;
 	bool bAtNeutral = true;
 	for (int32 Axis = 0; Axis < 6; ++Axis)
 	{
@@ -260,7 +261,20 @@ void FVelomarMotionGuard::Step(const FVector& Move, const FVector& Rotate, const
 		const double Within = Reach[Axis] > 0.0 ? FMath::Min(Bound, Reach[Axis]) : Bound;
 		const double Target = FMath::Clamp(Targets[Axis], -Within, Within);
 		const double TargetRate = Target == Targets[Axis] ? Rates[Axis] : 0.0;
-		Axes[Axis].Step(Target, MotionLimits.Rate[Axis], MotionLimits.Acceleration[Axis], Delta, TargetRate, Within);
+		if (bEasingHome)
+		{
+			// Home without passing it, whatever the steps' lengths: neutral is the far edge of a
+			// bound centred on where the ease began, so the limiter brakes in time for it.
+			const double Centre = ParkFrom[Axis];
+			Axes[Axis].Reset(Axes[Axis].GetValue() - Centre, Axes[Axis].GetRate());
+			Axes[Axis].Step(
+				Target - Centre, MotionLimits.Rate[Axis], MotionLimits.Acceleration[Axis], Delta, TargetRate, FMath::Abs(Centre));
+			Axes[Axis].Reset(Axes[Axis].GetValue() + Centre, Axes[Axis].GetRate());
+		}
+		else
+		{
+			Axes[Axis].Step(Target, MotionLimits.Rate[Axis], MotionLimits.Acceleration[Axis], Delta, TargetRate, Within);
+		}
 		// The limiter brakes in time for the bound; held there even when a parameter changed
 		// mid-move left it too little acceleration to.
 		if (FMath::Abs(Axes[Axis].GetValue()) > Bound)
