@@ -111,6 +111,7 @@ const FVelomarGuardParameters& FVelomarMotionGuard::CheckedParameters()
 	InUse.EmergencyParkSeconds = CheckedParameter(
 		Parameters.EmergencyParkSeconds, Defaults.EmergencyParkSeconds, true, TEXT("Motion guard"), TEXT("EmergencyParkSeconds"), Longest);
 	bParametersChecked = true;
+	bParametersNew = true;
 	return InUse;
 }
 
@@ -148,6 +149,32 @@ void FVelomarMotionGuard::FollowLimitChange(const double (&Limits)[6])
 		{
 			ParkDuration = ParkTime(InForce(InUse, LastLimits, EngagedLimits), ParkFrom, ParkDuration);
 		}
+	}
+}
+
+// An acceleration lowered under way may leave an axis no room to stop before its limit: it
+// would run into it at speed. Such a value is bad for this motion and falls back to its default.
+void FVelomarMotionGuard::KeepStoppable(const double (&Limits)[6])
+{
+	static const TCHAR* const Names[] = {TEXT("MaxAcceleration.X"), TEXT("MaxAcceleration.Y"), TEXT("MaxAcceleration.Z"),
+		TEXT("MaxAngularAcceleration.X"), TEXT("MaxAngularAcceleration.Y"), TEXT("MaxAngularAcceleration.Z")};
+	const FVelomarGuardParameters Defaults;
+	const FMotionLimits MotionLimits = InForce(InUse, LastLimits, EngagedLimits);
+	for (int32 Axis = 0; Axis < 6; ++Axis)
+	{
+		const double Value = Axes[Axis].GetValue();
+		const double Rate = Axes[Axis].GetRate();
+		const bool bOutwards = Rate * Value >= 0.0;
+		const double Room = FMath::Abs(Limits[Axis]) + (bOutwards ? -FMath::Abs(Value) : FMath::Abs(Value));
+		if (Rate == 0.0 || Rate * Rate <= 2.0 * MotionLimits.Acceleration[Axis] * FMath::Max(Room, 0.0))
+		{
+			continue;
+		}
+		FVector& Acceleration = (Axis < 3) ? InUse.MaxAcceleration : InUse.MaxAngularAcceleration;
+		const FVector& Default = (Axis < 3) ? Defaults.MaxAcceleration : Defaults.MaxAngularAcceleration;
+		UE_LOG(LogVelomarSixAxis, Warning, TEXT("Motion guard: %s of %f cannot stop the axis within its limit from %f a second; using %f"),
+			Names[Axis], Acceleration[Axis % 3], FMath::Abs(Rate), Default[Axis % 3]);
+		Acceleration[Axis % 3] = Default[Axis % 3];
 	}
 }
 
@@ -215,6 +242,11 @@ void FVelomarMotionGuard::Step(const FVector& Move, const FVector& Rotate, const
 	const FVector RotationLimit = UAxisCommand::GetRotationLimit();
 	const double Limits[6] = {PositionLimit.X, PositionLimit.Y, PositionLimit.Z, RotationLimit.X, RotationLimit.Y, RotationLimit.Z};
 	FollowLimitChange(Limits);
+	if (bParametersNew)
+	{
+		KeepStoppable(Limits);
+		bParametersNew = false;
+	}
 
 	const bool bGoodPose = VelomarMotion::IsFiniteVector(Move) && VelomarMotion::IsFiniteVector(Rotate);
 	const bool bGoodTime = DeltaSeconds >= 0.0 && FMath::IsFinite(DeltaSeconds);

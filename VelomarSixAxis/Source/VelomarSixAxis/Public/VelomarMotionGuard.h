@@ -87,6 +87,7 @@ struct VELOMARSIXAXIS_API FVelomarMotionGuard
 private:
 	const FVelomarGuardParameters& CheckedParameters();
 	void FollowLimitChange(const double (&Limits)[6]);
+	void KeepStoppable(const double (&Limits)[6]);
 	void StartParking(double Seconds);
 	void ReplanPark();
 	void TakeEngagedLimits();
@@ -130,6 +131,8 @@ private:
 	int32 RejectedInputs = 0;
 	EVelomarGuardState State = EVelomarGuardState::Parked;
 	bool bParametersChecked = false;
+	// Checked anew since the last step: a lowered acceleration is tried against the motion.
+	bool bParametersNew = false;
 	// A park asked for while moving first brakes to a stop at the guard's acceleration.
 	bool bParkBraking = false;
 	// None yet just after engaging, or after a limit changed.
