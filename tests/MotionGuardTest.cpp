@@ -7,6 +7,7 @@
 #include "ScopedLimits.h"
 #include "SenderFixture.h"
 #include "VelomarMotionGuard.h"
+#include "VelomarRigModel.h"
 #include "WireDecoder.h"
 
 #include <gtest/gtest.h>
@@ -630,4 +631,39 @@ TEST(MotionGuard, AnAccelerationTooLowToStopInTimeFallsBackToItsDefault)
 		EXPECT_NE(Lines[0].find("Motion guard: MaxAcceleration.X of"), std::string::npos) << Lines[0];
 		EXPECT_NE(Lines[0].find("cannot stop the axis within its limit from 100.000000 a second; using 1000.000000"), std::string::npos) << Lines[0];
 	}
+}
+
+// The workspace limit turned on mid-motion, with the platform beyond the rig's legs: it is
+// brought within them at the guard's speed, never scaled in at once.
+TEST(MotionGuard, AWorkspaceTurnedOnMidMotionEasesThePlatformIntoIt)
+{
+	const TestSupport::FScopedLimits Limits(FVector(100.0, 100.0, 50.0), FVector(10.0, 10.0, 20.0));
+	FVelomarRigGeometry Rig;
+	Rig.Stroke = 120.0;
+	const FVelomarRigModel Model(Rig);
+	FVelomarMotionGuard Guard;
+	Guard.Parameters.EngageSeconds = 0.0;
+	Guard.Engage();
+	FVector Move;
+	FVector Rotate;
+	constexpr double Tick = 1.0 / 60.0;
+	const FVector AskedMove(0.0, 0.0, 45.0);
+	const FVector AskedRotate(0.0, 9.0, 0.0);
+	for (int Step = 0; Step < 300; ++Step)
+	{
+		Guard.Step(AskedMove, AskedRotate, Tick, Move, Rotate);
+	}
+	ASSERT_LT(Model.TightestMargin(Move, Rotate), 0.0) << "beyond the legs when the limit comes";
+	Guard.LimitToWorkspace(Rig, 0.0);
+	std::vector<double> Heave{Move.Z};
+	std::vector<double> Pitch{Rotate.Y};
+	for (int Step = 0; Step < 300; ++Step)
+	{
+		Guard.Step(AskedMove, AskedRotate, Tick, Move, Rotate);
+		Heave.push_back(Move.Z);
+		Pitch.push_back(Rotate.Y);
+	}
+	EXPECT_LE(PeaksOf(Heave, Tick).Speed, 100.0 * 1.0001);
+	EXPECT_LE(PeaksOf(Pitch, Tick).Speed, 20.0 * 1.0001);
+	EXPECT_GE(Model.TightestMargin(Move, Rotate), -1e-9) << "within the legs in the end";
 }

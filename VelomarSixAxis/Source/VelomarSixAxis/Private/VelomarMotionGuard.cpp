@@ -515,16 +515,15 @@ void FVelomarMotionGuard::HoldWithinWorkspace(const double (&Before)[6], const d
 	++WorkspaceLimited;
 	if (SpareOnLine(Neutral, Before, 1.0) < 0.0)
 	{
-		// Outside before the step too (the workspace or a limit just changed): towards neutral.
-		WithinWorkspace(Output);
+		// Outside before the step too (the workspace or a limit just changed): the targets are
+		// within it, so the limiter's own step brings the platform in at the guard's limits,
+		// where scaling the pose in at once would jump.
+		return;
 	}
-	else
+	const double Fraction = LastFractionInside(Before, Output);
+	for (int32 Axis = 0; Axis < 6; ++Axis)
 	{
-		const double Fraction = LastFractionInside(Before, Output);
-		for (int32 Axis = 0; Axis < 6; ++Axis)
-		{
-			Output[Axis] = Before[Axis] + Fraction * (Output[Axis] - Before[Axis]);
-		}
+		Output[Axis] = Before[Axis] + Fraction * (Output[Axis] - Before[Axis]);
 	}
 	for (int32 Axis = 0; Axis < 6; ++Axis)
 	{
