@@ -123,6 +123,22 @@ namespace
 		return Values[Values.size() / 2];
 	}
 
+	// Calls in a block: one clock reading for many calls, so that the clock's own cost is small.
+	constexpr int Block = 500;
+
+	// The mean time of one call of Body over a block, in nanoseconds.
+	template <typename FBody>
+	double TimeBlock(FBody&& Body)
+	{
+		using FClock = std::chrono::steady_clock;
+		const FClock::time_point Start = FClock::now();
+		for (int Index = 0; Index < Block; ++Index)
+		{
+			Body();
+		}
+		return std::chrono::duration<double, std::nano>(FClock::now() - Start).count() / Block;
+	}
+
 	// The plug-in's call and a raw sendto of the same bytes through a socket set up as the
 	// sender's, in alternating blocks of one run, so that a shared machine's drift falls on
 	// both alike. Reports each one's fastest and median block, their ratios, and the plug-in
@@ -136,27 +152,17 @@ namespace
 		UUDPSender::StartUDPSender(TEXT("bench"), TEXT(""), TEXT("127.0.0.1"), Receiver.Port());
 		UAxisCommand::SetPositionLimit(FVector(100, 100, 50));
 		UAxisCommand::SetRotationLimit(FVector(10, 10, 20));
-		constexpr int Block = 500;
-		using FClock = std::chrono::steady_clock;
-		const auto Time = [](auto&& Body) {
-			const FClock::time_point Start = FClock::now();
-			for (int Index = 0; Index < Block; ++Index)
-			{
-				Body();
-			}
-			return std::chrono::duration<double, std::nano>(FClock::now() - Start).count() / Block;
-		};
 		std::vector<double> Raw;
 		std::vector<double> PlugIn;
 		Raw.reserve(static_cast<std::size_t>(State.max_iterations));
 		PlugIn.reserve(static_cast<std::size_t>(State.max_iterations));
 		long long PlugInAllocations = 0;
 		const auto RawBlock = [&] {
-			Raw.push_back(Time([&] { benchmark::DoNotOptimize(::sendto(Socket, Payload, Count, 0, reinterpret_cast<const sockaddr*>(&To), sizeof(To))); }));
+			Raw.push_back(TimeBlock([&] { benchmark::DoNotOptimize(::sendto(Socket, Payload, Count, 0, reinterpret_cast<const sockaddr*>(&To), sizeof(To))); }));
 		};
 		const auto PlugInBlock = [&] {
 			const long long Before = Allocations.load();
-			const double Nanoseconds = Time(PlugInCall);
+			const double Nanoseconds = TimeBlock(PlugInCall);
 			PlugInAllocations += Allocations.load() - Before;
 			PlugIn.push_back(Nanoseconds);
 		};
@@ -282,8 +288,6 @@ namespace
 			UVelomarMotion::LimitGuardToWorkspace(Guard, Geometry, 10.0);
 		}
 		UVelomarMotion::EngageGuard(Guard);
-		constexpr int Block = 500;
-		using FClock = std::chrono::steady_clock;
 		FVector SafeMove;
 		FVector SafeRotate;
 		double Seconds = 0.0;
@@ -297,21 +301,12 @@ namespace
 			Seconds += 1.0 / 60.0;
 		};
 		const auto Send = [&] { UAxisCommand::SetSendData(SafeMove, SafeRotate); };
-		const auto Time = [](auto&& Body)
-		{
-			const FClock::time_point Start = FClock::now();
-			for (int Index = 0; Index < Block; ++Index)
-			{
-				Body();
-			}
-			return std::chrono::duration<double, std::nano>(FClock::now() - Start).count() / Block;
-		};
 		std::vector<double> Ticks;
 		std::vector<double> Sends;
 		for (auto _ : State)
 		{
-			Ticks.push_back(Time(Tick));
-			Sends.push_back(Time(Send));
+			Ticks.push_back(TimeBlock(Tick));
+			Sends.push_back(TimeBlock(Send));
 		}
 		UVelomarMotion::ParkGuard(Guard);
 		UUDPSender::CloseUDPSender();

@@ -57,6 +57,19 @@ namespace
 		}
 		return Peaks;
 	}
+
+	// A guard engaged at once (no ease) and stepped Steps times towards Move, Rotate; its last
+	// pose in OutMove, OutRotate.
+	void EngageAndHold(FVelomarMotionGuard& Guard, const FVector& Move, const FVector& Rotate, const int Steps, const double Tick,
+		FVector& OutMove, FVector& OutRotate)
+	{
+		Guard.Parameters.EngageSeconds = 0.0;
+		Guard.Engage();
+		for (int Step = 0; Step < Steps; ++Step)
+		{
+			Guard.Step(Move, Rotate, Tick, OutMove, OutRotate);
+		}
+	}
 }
 
 // Each bad value on its own: the guard moves exactly as with the default, and says so once.
@@ -279,14 +292,9 @@ TEST_F(MotionGuardLimitChange, ALimitChangedWhileEngagedNeverMakesAFieldJump)
 	{
 		const TestSupport::FScopedLimits Limits(FVector(100.0, 100.0, 50.0), FVector(10.0, 10.0, 20.0));
 		FVelomarMotionGuard Guard;
-		Guard.Parameters.EngageSeconds = 0.0;
-		Guard.Engage();
 		FVector Move;
 		FVector Rotate;
-		for (int Step = 0; Step < 300; ++Step)
-		{
-			Guard.Step(FVector(60.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), 1.0 / 60.0, Move, Rotate);
-		}
+		EngageAndHold(Guard, FVector(60.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), 300, 1.0 / 60.0, Move, Rotate);
 		UAxisCommand::SetSendData(Move, Rotate);
 		int Last = NextY();
 		ASSERT_EQ(Last, 614);
@@ -474,14 +482,9 @@ TEST(MotionGuard, LimitsFromTinyToHugeNeverMakeANumberThatIsNone)
 {
 	const TestSupport::FScopedLimits Limits(FVector(100.0, 100.0, 100.0), FVector(10.0, 10.0, 20.0));
 	FVelomarMotionGuard Guard;
-	Guard.Parameters.EngageSeconds = 0.0;
-	Guard.Engage();
 	FVector Move;
 	FVector Rotate;
-	for (int Step = 0; Step < 120; ++Step)
-	{
-		Guard.Step(FVector(50.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), 1.0 / 60.0, Move, Rotate);
-	}
+	EngageAndHold(Guard, FVector(50.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), 120, 1.0 / 60.0, Move, Rotate);
 	for (const double Limit : {1e-300, 1e300, 1e-300, 100.0})
 	{
 		UAxisCommand::SetPositionLimit(FVector(Limit, Limit, 100.0));
@@ -525,15 +528,10 @@ TEST(MotionGuard, ASpeedLoweredMidParkIsParkedOnlyAtNeutral)
 {
 	const TestSupport::FScopedLimits Limits(FVector(100.0, 100.0, 100.0), FVector(10.0, 10.0, 20.0));
 	FVelomarMotionGuard Guard;
-	Guard.Parameters.EngageSeconds = 0.0;
 	Guard.Parameters.ParkSeconds = 1.0;
-	Guard.Engage();
 	FVector Move;
 	FVector Rotate;
-	for (int Step = 0; Step < 200; ++Step)
-	{
-		Guard.Step(FVector(80.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), 0.01, Move, Rotate);
-	}
+	EngageAndHold(Guard, FVector(80.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), 200, 0.01, Move, Rotate);
 	Guard.Park();
 	for (int Step = 0; Step < 6000 && Guard.GetState() != EVelomarGuardState::Parked; ++Step)
 	{
@@ -642,17 +640,12 @@ TEST(MotionGuard, AWorkspaceTurnedOnMidMotionEasesThePlatformIntoIt)
 	Rig.Stroke = 120.0;
 	const FVelomarRigModel Model(Rig);
 	FVelomarMotionGuard Guard;
-	Guard.Parameters.EngageSeconds = 0.0;
-	Guard.Engage();
 	FVector Move;
 	FVector Rotate;
 	constexpr double Tick = 1.0 / 60.0;
 	const FVector AskedMove(0.0, 0.0, 45.0);
 	const FVector AskedRotate(0.0, 9.0, 0.0);
-	for (int Step = 0; Step < 300; ++Step)
-	{
-		Guard.Step(AskedMove, AskedRotate, Tick, Move, Rotate);
-	}
+	EngageAndHold(Guard, AskedMove, AskedRotate, 300, Tick, Move, Rotate);
 	ASSERT_LT(Model.TightestMargin(Move, Rotate), 0.0) << "beyond the legs when the limit comes";
 	Guard.LimitToWorkspace(Rig, 0.0);
 	std::vector<double> Heave{Move.Z};
