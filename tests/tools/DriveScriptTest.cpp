@@ -2,6 +2,7 @@
 #include "DriveApp.h"
 #include "GameAxes.h"
 #include "GoldenFile.h"
+#include "NumberText.h"
 #include "ScopedLimits.h"
 #include "Script.h"
 #include "StampingReceiver.h"

@@ -2,6 +2,7 @@
 #include "GoldenFile.h"
 #include "MonitorApp.h"
 #include "TestSupport.h"
+#include "VelomarRigModel.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

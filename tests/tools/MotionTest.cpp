@@ -1,6 +1,6 @@
 #include "Motion.h"
 #include "TestSupport.h"
-#include "UdpReceiver.h"
+#include "UserError.h"
 
 #include <gtest/gtest.h>
 

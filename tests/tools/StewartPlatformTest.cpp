@@ -1,7 +1,8 @@
 // Leg lengths from the pose, checked against what the geometry alone says they must be.
+#include "GeometryFile.h"
 #include "StewartPlatform.h"
 #include "TestSupport.h"
-#include "UdpReceiver.h"
+#include "UserError.h"
 
 #include <gtest/gtest.h>
 

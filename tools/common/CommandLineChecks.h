@@ -2,6 +2,7 @@
 #pragma once
 
 #include "GameAxes.h"
+#include "NumberText.h"
 #include "UserText.h"
 
 #include <CLI/CLI.hpp>

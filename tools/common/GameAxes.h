@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -70,12 +69,4 @@ namespace Velomar
 	FGamePose FromComponents(const std::array<double, 6>& Values);
 
 	FGamePose ToGamePose(const std::array<int, 6>& Axes, const FGameLimits& Limits);
-
-	// "X,Y,Z" as three finite numbers.
-	std::optional<FVector3> ParseVector(std::string_view Text);
-	// "A,B" as two finite numbers.
-	std::optional<std::array<double, 2>> ParsePair(std::string_view Text);
-	// "PX,PY,PZ,RX,RY,RZ" as six finite numbers.
-	std::optional<FGameLimits> ParseLimits(std::string_view Text);
-	std::optional<double> ParseNumber(std::string_view Text);
 }

@@ -1,7 +1,7 @@
 #include "InputFile.h"
 
 #include "StopSignal.h"
-#include "UdpReceiver.h"
+#include "UserError.h"
 #include "UserText.h"
 
 #include <cerrno>

@@ -2,6 +2,8 @@
 // unreadable file is an FUserError that says which and what to check.
 #pragma once
 
+#include "UserError.h"
+
 #include <array>
 #include <atomic>
 #include <fstream>

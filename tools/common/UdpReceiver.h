@@ -1,6 +1,8 @@
 // A UDP socket that receives datagrams, as the platform's controller would.
 #pragma once
 
+#include "UserError.h"
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -10,20 +12,12 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace Velomar
 {
-	// A failure that the user can mend: the message says what was wrong and what to do.
-	class FUserError : public std::runtime_error
-	{
-	public:
-		using std::runtime_error::runtime_error;
-	};
-
 	struct FEndpoint
 	{
 		std::string Address;

@@ -68,29 +68,29 @@ namespace Velomar
 			return {};
 		}
 
-		FPin PinOf(const Blueprint::FPinFace& Face)
+		FPin PinOf(const Blueprint::FPalettePin& Entry)
 		{
-			const std::string Default(Face.Default);
-			switch (Face.Type)
+			const std::string Default(Entry.Default);
+			switch (Entry.Type)
 			{
-			case EPinType::Vector: return FPin{std::string(Face.Name), Face.Type, FVector(0.0, 0.0, 0.0), Default};
-			case EPinType::Bool: return FPin{std::string(Face.Name), Face.Type, Default == "true", Default};
-			case EPinType::Int32: return FPin{std::string(Face.Name), Face.Type, int32(Blueprint::DecimalValue(Face.Default)), Default};
-			default: return FPin{std::string(Face.Name), Face.Type, FString(StandIn::FromUtf8(Default)), Default.empty() ? "" : "\"" + Default + "\""};
+			case EPinType::Vector: return FPin{std::string(Entry.Name), Entry.Type, FVector(0.0, 0.0, 0.0), Default};
+			case EPinType::Bool: return FPin{std::string(Entry.Name), Entry.Type, Default == "true", Default};
+			case EPinType::Int32: return FPin{std::string(Entry.Name), Entry.Type, int32(Blueprint::DecimalValue(Entry.Default)), Default};
+			default: return FPin{std::string(Entry.Name), Entry.Type, FString(StandIn::FromUtf8(Default)), Default.empty() ? "" : "\"" + Default + "\""};
 			}
 		}
 
 		std::vector<FBlueprintFunction> MakeFunctions()
 		{
 			std::vector<FBlueprintFunction> Functions;
-			for (const Blueprint::FFunctionFace& Face : Blueprint::Functions())
+			for (const Blueprint::FPaletteFunction& Entry : Blueprint::Functions())
 			{
 				std::vector<FPin> Pins;
-				for (const Blueprint::FPinFace& Pin : Face.Pins)
+				for (const Blueprint::FPalettePin& Pin : Entry.Pins)
 				{
 					Pins.push_back(PinOf(Pin));
 				}
-				Functions.push_back({std::string(Face.Name), std::string(Face.Category), std::move(Pins), Face.bHasResult, CallOf(Face.Name)});
+				Functions.push_back({std::string(Entry.Name), std::string(Entry.Category), std::move(Pins), Entry.bHasResult, CallOf(Entry.Name)});
 			}
 			return Functions;
 		}

@@ -1,8 +1,8 @@
 // The plug-in's seven Blueprint functions, callable by name with pin values: the palette's
-// face from BlueprintFace.h, bound to the plug-in's own functions.
+// face from BlueprintPalette.h, bound to the plug-in's own functions.
 #pragma once
 
-#include "BlueprintFace.h"
+#include "BlueprintPalette.h"
 #include "CoreMinimal.h"
 
 #include <functional>

@@ -5,7 +5,7 @@
 #include "EngineVectors.h"
 #include "ExitCodes.h"
 #include "UDPSender.h"
-#include "UdpReceiver.h"
+#include "UserError.h"
 #include "UserText.h"
 #include "VelomarMotion.h"
 #include "VelomarRigModel.h"

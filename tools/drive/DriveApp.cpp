@@ -7,15 +7,16 @@
 #include "Demo.h"
 #include "DriveSession.h"
 #include "ExitCodes.h"
+#include "GeometryFile.h"
 #include "InputFile.h"
 #include "Motion.h"
 #include "MotionRun.h"
+#include "NumberText.h"
 #include "RealTime.h"
 #include "Script.h"
-#include "StewartPlatform.h"
 #include "StandIn/ProjectDir.h"
 #include "StandIn/Utf8.h"
-#include "UdpReceiver.h"
+#include "UserError.h"
 #include "UserText.h"
 
 #include <CLI/CLI.hpp>
@@ -54,7 +55,7 @@ namespace Velomar
 			}
 			// The motion nodes, which scripts do not call: their pins are structs.
 			std::string_view Category;
-			for (const Blueprint::FMotionNodeFace& Node : Blueprint::MotionNodes())
+			for (const Blueprint::FPaletteMotionNode& Node : Blueprint::MotionNodes())
 			{
 				if (Node.Category != Category)
 				{

@@ -1,7 +1,8 @@
 #include "Motion.h"
 
 #include "InputFile.h"
-#include "UdpReceiver.h"
+#include "NumberText.h"
+#include "UserError.h"
 #include "UserText.h"
 
 #include <fmt/format.h>

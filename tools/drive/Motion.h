@@ -4,6 +4,7 @@
 
 #include "GameAxes.h"
 #include "InputFile.h"
+#include "UserError.h"
 
 #include <atomic>
 #include <iostream>

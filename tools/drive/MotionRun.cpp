@@ -10,7 +10,7 @@
 #include "StandIn/Utf8.h"
 #include "StopSignal.h"
 #include "UDPSender.h"
-#include "UdpReceiver.h"
+#include "UserError.h"
 #include "UserText.h"
 #include "VelomarMotionGuard.h"
 

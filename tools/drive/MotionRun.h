@@ -2,12 +2,13 @@
 // rate, eases in and out, closes the sender and reports how well the rate was kept.
 #pragma once
 
-#include "BlueprintFace.h"
+#include "BlueprintPalette.h"
 #include "CoreMinimal.h"
 #include "GameAxes.h"
 #include "Motion.h"
 #include "Pacing.h"
 #include "UDPSenderDestination.h"
+#include "UserError.h"
 #include "VelomarGuardParameters.h"
 #include "VelomarMotionGuard.h"
 #include "VelomarRigGeometry.h"

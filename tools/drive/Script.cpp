@@ -5,11 +5,12 @@
 #include "GameAxes.h"
 #include "InputFile.h"
 #include "MotionRun.h"
+#include "NumberText.h"
 #include "SentMotion.h"
 #include "StandIn/Utf8.h"
 #include "StopSignal.h"
 #include "UDPSender.h"
-#include "UdpReceiver.h"
+#include "UserError.h"
 #include "UserText.h"
 
 #include <charconv>

@@ -4,6 +4,7 @@
 
 #include "BlueprintFunctions.h"
 #include "Pacing.h"
+#include "UserError.h"
 #include "VelomarGuardParameters.h"
 
 #include <atomic>

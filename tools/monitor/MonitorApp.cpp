@@ -2,7 +2,10 @@
 
 #include "CommandLineChecks.h"
 #include "ExitCodes.h"
+#include "GeometryFile.h"
 #include "MonitorView.h"
+#include "NumberText.h"
+#include "UserError.h"
 #include "UserText.h"
 #include "WebFrame.h"
 #include "WebView.h"

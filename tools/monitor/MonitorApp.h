@@ -1,10 +1,10 @@
 #pragma once
 
-#include "BlueprintFace.h"
+#include "BlueprintPalette.h"
 #include "GameAxes.h"
 #include "SpeedCheck.h"
-#include "StewartPlatform.h"
 #include "UdpReceiver.h"
+#include "VelomarRigGeometry.h"
 
 #include <atomic>
 #include <cstddef>

@@ -16,7 +16,7 @@ namespace Velomar::Blueprint
 		String,
 	};
 
-	struct FPinFace
+	struct FPalettePin
 	{
 		std::string_view Name;
 		EPinType Type;
@@ -24,11 +24,11 @@ namespace Velomar::Blueprint
 		std::string_view Default;
 	};
 
-	struct FFunctionFace
+	struct FPaletteFunction
 	{
 		std::string_view Name;
 		std::string_view Category;
-		std::vector<FPinFace> Pins;
+		std::vector<FPalettePin> Pins;
 		bool bHasResult;
 		// The category in English, for a category written in Chinese; empty for one in English.
 		std::string_view CategoryGloss;
@@ -51,12 +51,12 @@ namespace Velomar::Blueprint
 	}
 	inline constexpr int DefaultRemotePort = DecimalValue(DefaultRemotePortText);
 
-	const std::vector<FFunctionFace>& Functions();
+	const std::vector<FPaletteFunction>& Functions();
 
 	// A motion node: not scriptable (its pins are structs the script language does not have),
 	// listed for the palette. Pins as the listing writes them: "Name: Type", "out Name: Type"
 	// for an output, "ref Name: Type" for a struct the node updates in place.
-	struct FMotionNodeFace
+	struct FPaletteMotionNode
 	{
 		std::string_view Name;
 		std::string_view Category;
@@ -65,7 +65,7 @@ namespace Velomar::Blueprint
 	};
 
 	// Every motion node, in the order the header declares them.
-	const std::vector<FMotionNodeFace>& MotionNodes();
+	const std::vector<FPaletteMotionNode>& MotionNodes();
 	// The C++ type as the palette listing names it: FVector, bool, int32, FString.
 	std::string_view PinTypeName(EPinType Type);
 }

@@ -1,4 +1,4 @@
-#include "BlueprintFace.h"
+#include "BlueprintPalette.h"
 
 namespace Velomar::Blueprint
 {
@@ -7,9 +7,9 @@ namespace Velomar::Blueprint
 		constexpr std::string_view UdpCategory = "UDP";
 	}
 
-	const std::vector<FFunctionFace>& Functions()
+	const std::vector<FPaletteFunction>& Functions()
 	{
-		static const std::vector<FFunctionFace> Table{
+		static const std::vector<FPaletteFunction> Table{
 			{"StartUDPSender", UdpCategory,
 				{{"YourChosenSocketName", EPinType::String, ""}, {"IPConfig", EPinType::String, ""},
 					{"RemoteIP", EPinType::String, DefaultRemoteIP}, {"RemotePort", EPinType::Int32, DefaultRemotePortText}},
@@ -38,7 +38,7 @@ namespace Velomar::Blueprint
 
 	std::string_view CategoryGloss(std::string_view Category)
 	{
-		for (const FFunctionFace& Function : Functions())
+		for (const FPaletteFunction& Function : Functions())
 		{
 			if (Function.Category == Category)
 			{
@@ -59,12 +59,12 @@ namespace Velomar::Blueprint
 		}
 	}
 
-	const std::vector<FMotionNodeFace>& MotionNodes()
+	const std::vector<FPaletteMotionNode>& MotionNodes()
 	{
 		constexpr std::string_view Cueing = "Velomar|Motion Cueing";
 		constexpr std::string_view Guard = "Velomar|Motion Guard";
 		constexpr std::string_view Rig = "Velomar|Rig";
-		static const std::vector<FMotionNodeFace> Table{
+		static const std::vector<FPaletteMotionNode> Table{
 			{"GentleCueing", Cueing, {}, "FVelomarCueingParameters"},
 			{"ModerateCueing", Cueing, {}, "FVelomarCueingParameters"},
 			{"AggressiveCueing", Cueing, {}, "FVelomarCueingParameters"},

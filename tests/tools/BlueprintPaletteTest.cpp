@@ -1,7 +1,7 @@
 // The tools restate the plug-in's Blueprint face and its axis mapping; these tests hold
 // each restatement to its source: the public headers, and the bytes the encoder sends.
 #include "AxisCommand.h"
-#include "BlueprintFace.h"
+#include "BlueprintPalette.h"
 #include "BlueprintFunctions.h"
 #include "GameAxes.h"
 #include "GoldenFile.h"
@@ -95,39 +95,39 @@ namespace
 	}
 }
 
-TEST(BlueprintFace, TheToolsTableIsWhatThePublicHeadersDeclare)
+TEST(BlueprintPalette, TheToolsTableIsWhatThePublicHeadersDeclare)
 {
 	const std::vector<FDeclaredFunction> Declared = DeclaredFunctions();
-	const std::vector<Blueprint::FFunctionFace>& Table = Blueprint::Functions();
+	const std::vector<Blueprint::FPaletteFunction>& Table = Blueprint::Functions();
 	ASSERT_EQ(Declared.size(), Table.size()) << "the headers declare " << Declared.size() << " Blueprint functions";
 	for (std::size_t Index = 0; Index < Table.size(); ++Index)
 	{
-		const Blueprint::FFunctionFace& Face = Table[Index];
+		const Blueprint::FPaletteFunction& Entry = Table[Index];
 		const FDeclaredFunction& Function = Declared[Index];
 		const std::string Context = "function " + std::to_string(Index) + " (" + Function.Name + ")";
-		EXPECT_EQ(Face.Name, Function.Name) << Context;
-		EXPECT_EQ(Face.Category, Function.Category) << Context;
-		EXPECT_EQ(Face.bHasResult, Function.Result == "bool") << Context;
-		ASSERT_EQ(Face.Pins.size(), Function.Pins.size()) << Context;
-		for (std::size_t Pin = 0; Pin < Face.Pins.size(); ++Pin)
+		EXPECT_EQ(Entry.Name, Function.Name) << Context;
+		EXPECT_EQ(Entry.Category, Function.Category) << Context;
+		EXPECT_EQ(Entry.bHasResult, Function.Result == "bool") << Context;
+		ASSERT_EQ(Entry.Pins.size(), Function.Pins.size()) << Context;
+		for (std::size_t Pin = 0; Pin < Entry.Pins.size(); ++Pin)
 		{
 			const std::string PinContext = Context + ", pin " + Function.Pins[Pin].Name;
-			EXPECT_EQ(Face.Pins[Pin].Name, Function.Pins[Pin].Name) << PinContext;
-			EXPECT_EQ(Blueprint::PinTypeName(Face.Pins[Pin].Type), Function.Pins[Pin].Type) << PinContext;
-			EXPECT_EQ(Face.Pins[Pin].Default, Function.Pins[Pin].Default) << PinContext;
+			EXPECT_EQ(Entry.Pins[Pin].Name, Function.Pins[Pin].Name) << PinContext;
+			EXPECT_EQ(Blueprint::PinTypeName(Entry.Pins[Pin].Type), Function.Pins[Pin].Type) << PinContext;
+			EXPECT_EQ(Entry.Pins[Pin].Default, Function.Pins[Pin].Default) << PinContext;
 		}
 	}
 }
 
 // Every category written in Chinese has its English gloss, and the README's table of them
 // holds each gloss as the listing prints it.
-TEST(BlueprintFace, EachChineseCategoryHasTheGlossTheReadmeShows)
+TEST(BlueprintPalette, EachChineseCategoryHasTheGlossTheReadmeShows)
 {
 	std::ifstream File(VELOMAR_README);
 	ASSERT_TRUE(File) << VELOMAR_README;
 	std::stringstream Text;
 	Text << File.rdbuf();
-	for (const Velomar::Blueprint::FFunctionFace& Function : Velomar::Blueprint::Functions())
+	for (const Velomar::Blueprint::FPaletteFunction& Function : Velomar::Blueprint::Functions())
 	{
 		const bool bChinese = std::any_of(Function.Category.begin(), Function.Category.end(), [](char C) { return static_cast<unsigned char>(C) >= 0x80; });
 		EXPECT_EQ(Function.CategoryGloss.empty(), !bChinese) << Function.Name;
@@ -139,7 +139,7 @@ TEST(BlueprintFace, EachChineseCategoryHasTheGlossTheReadmeShows)
 	}
 }
 
-TEST(BlueprintFace, EveryFunctionCallsThePlugIn)
+TEST(BlueprintPalette, EveryFunctionCallsThePlugIn)
 {
 	for (const FBlueprintFunction& Function : BlueprintFunctions())
 	{
@@ -222,11 +222,11 @@ namespace
 
 // The listing's two tables together are every node the plug-in's public headers declare, and
 // each motion node's pins are the header's.
-TEST(BlueprintFace, TheListingHasEveryNodeOfEveryPublicHeader)
+TEST(BlueprintPalette, TheListingHasEveryNodeOfEveryPublicHeader)
 {
 	const std::vector<FDeclaredNode> Declared = DeclaredNodes();
 	std::size_t Listed = Blueprint::Functions().size();
-	for (const Blueprint::FMotionNodeFace& Node : Blueprint::MotionNodes())
+	for (const Blueprint::FPaletteMotionNode& Node : Blueprint::MotionNodes())
 	{
 		const auto Found = std::find_if(Declared.begin(), Declared.end(), [&Node](const FDeclaredNode& D) { return D.Name == Node.Name; });
 		ASSERT_NE(Found, Declared.end()) << Node.Name << " is listed but not declared";
@@ -238,9 +238,9 @@ TEST(BlueprintFace, TheListingHasEveryNodeOfEveryPublicHeader)
 	for (const FDeclaredNode& Node : Declared)
 	{
 		const bool bScripted = std::any_of(Blueprint::Functions().begin(), Blueprint::Functions().end(),
-			[&Node](const Blueprint::FFunctionFace& Face) { return Face.Name == Node.Name; });
+			[&Node](const Blueprint::FPaletteFunction& Entry) { return Entry.Name == Node.Name; });
 		const bool bMotion = std::any_of(Blueprint::MotionNodes().begin(), Blueprint::MotionNodes().end(),
-			[&Node](const Blueprint::FMotionNodeFace& Face) { return Face.Name == Node.Name; });
+			[&Node](const Blueprint::FPaletteMotionNode& Entry) { return Entry.Name == Node.Name; });
 		EXPECT_TRUE(bScripted || bMotion) << Node.Name << " is declared but not listed";
 	}
 	EXPECT_EQ(Listed, Declared.size());
