@@ -24,6 +24,7 @@
 
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace Velomar
@@ -157,6 +158,227 @@ namespace Velomar
 			}
 			return Sender;
 		}
+
+		// What every command works with, and the exit code its callback leaves.
+		struct FDrive
+		{
+			std::istream& In;
+			std::ostream& Out;
+			std::ostream& Err;
+			const std::atomic<bool>& Stop;
+			bool bErrIsTerminal;
+			int Result = ExitCode::Done;
+
+			// A stop while a file loads sends nothing: what was read so far need not be all of it.
+			template <typename FLoad>
+			auto UnlessStopped(const char* What, const FLoad& Load) -> std::optional<decltype(Load())>
+			{
+				try
+				{
+					auto Loaded = Load();
+					if (!Stop.load())
+					{
+						return Loaded;
+					}
+				}
+				catch (const FUserError&)
+				{
+					if (!Stop.load())
+					{
+						throw;
+					}
+				}
+				Err << "velomar-drive: stopped by a signal while reading " << What << "; nothing was sent\n";
+				Result = ExitCode::Interrupted;
+				return std::nullopt;
+			}
+
+			std::optional<FProfile> LoadUnlessStopped(const std::string& Path, const char* Columns, const char* What)
+			{
+				return UnlessStopped(What, [&] { return FProfile::Load(Path, Stop, Columns, What); });
+			}
+
+			std::optional<FSenderOptions> SenderUnlessStopped(const FMotionCommandOptions& Options)
+			{
+				return UnlessStopped("the geometry", [&] { return ToSenderOptions(Options, Stop); });
+			}
+
+			void RealTimeIfAsked(const FMotionCommandOptions& Options) const
+			{
+				if (const std::string Problem = Options.bRealTime ? EnterRealTime() : std::string(); !Problem.empty())
+				{
+					Err << "velomar-drive: --realtime: " << Problem << "\n";
+				}
+			}
+
+			// A wave or a profile: checked against the limits, then sent through the guard.
+			void Drive(const FMotionCommandOptions& Options, const FMotionRun& Motion)
+			{
+				const FDriveSession Session(Err, bErrIsTerminal);
+				const std::optional<FSenderOptions> Sender = SenderUnlessStopped(Options);
+				if (!Sender)
+				{
+					return;
+				}
+				CheckAgainstLimits(Motion, Sender->Limits);
+				RealTimeIfAsked(Options);
+				Result = RunMotion(*Sender, Motion, Out, Err, Stop);
+			}
+		};
+
+		// Each command's options live as long as its callback, which CLI11 keeps in the App.
+		void AddRunCommand(CLI::App& App, FDrive& Drive)
+		{
+			CLI::App* const Run = App.add_subcommand("run",
+				"run a script of Blueprint calls, one per line ('-' reads standard input). Its SetSendData and ZarnUDPSender_SendStr go out as "
+				"written, as a Blueprint's do; before a new StartUDPSender and at the end, the open platform is eased to neutral through the motion "
+				"guard from the last datagram it got");
+			struct FRunOptions
+			{
+				std::string ScriptPath;
+				FGuardOptions Guard;
+				bool bAllowBroadcast = false;
+			};
+			const auto Options = std::make_shared<FRunOptions>();
+			Run->add_option("FILE", Options->ScriptPath, "the script")->required();
+			Run->add_flag("--allow-broadcast", Options->bAllowBroadcast, "let StartUDPSender send to a broadcast or multicast address, or 0.0.0.0, which moves every controller that hears it");
+			AddGuardOptions(*Run, Options->Guard);
+			Run->callback([&Drive, Options] {
+				const FDriveSession Session(Drive.Err, Drive.bErrIsTerminal);
+				const FScriptOptions ScriptOptions{Options->Guard.Parameters(), Options->bAllowBroadcast, FDriveClock()};
+				if (Options->ScriptPath == "-")
+				{
+					Drive.Result = RunScript(Drive.In, ScriptOptions, Drive.Out, Drive.Err, Drive.Stop);
+					return;
+				}
+				FInputFile Script(Options->ScriptPath, "the script", Drive.Stop);
+				Drive.Result = RunScript(Script.Stream(), ScriptOptions, Drive.Out, Drive.Err, Drive.Stop);
+			});
+		}
+
+		void AddWaveCommand(CLI::App& App, FDrive& Drive)
+		{
+			CLI::App* const Wave = App.add_subcommand("wave", "move one axis in a sine wave");
+			struct FWaveOptions
+			{
+				FMotionCommandOptions Sender;
+				FWave Shape;
+				double Seconds = 0.0;
+			};
+			const auto Options = std::make_shared<FWaveOptions>();
+			AddSenderOptions(*Wave, Options->Sender);
+			Wave->add_option("--axis", Options->Shape.Axis, "move.X|move.Y|move.Z|rotate.X|rotate.Y|rotate.Z")->required()->check(
+				[](const std::string& Axis) { return IsWaveAxis(Axis) ? std::string() : "the axis is one of move.X .. rotate.Z"; });
+			Wave->add_option("--amplitude", Options->Shape.Amplitude, "peak value, mm or deg")->required()->check(FiniteNumber());
+			Wave->add_option("--frequency", Options->Shape.FrequencyHz, "Hz, 0 to 100")->required()->check(FiniteNumber())->check(Between(0.0, 100.0, "the frequency is", "Hz"));
+			Wave->add_option("--seconds", Options->Seconds, "how long, up to a day")->required()->check(FiniteNumber())->check(Between(0.001, LongestSeconds, "a wave lasts", "s"));
+			Wave->callback([&Drive, Options] {
+				const FWave& Shape = Options->Shape;
+				Drive.Drive(Options->Sender, FMotionRun{[&Shape](double T) { return Shape.Sample(T); }, Options->Seconds, Options->Sender.RateHz, Shape.Peak(),
+												 Options->Sender.bAllowClipping});
+			});
+		}
+
+		void AddProfileCommand(CLI::App& App, FDrive& Drive)
+		{
+			CLI::App* const Profile = App.add_subcommand("profile", "play a CSV motion profile: time, move X Y Z, rotate X Y Z, optional brake");
+			struct FProfileOptions
+			{
+				FMotionCommandOptions Sender;
+				std::string Path;
+			};
+			const auto Options = std::make_shared<FProfileOptions>();
+			AddSenderOptions(*Profile, Options->Sender);
+			Profile->add_option("FILE", Options->Path, "the profile ('-' reads standard input)")->required();
+			Profile->callback([&Drive, Options] {
+				const std::optional<FProfile> Loaded = Drive.LoadUnlessStopped(Options->Path, ProfileColumns, "the profile");
+				if (!Loaded)
+				{
+					return;
+				}
+				Drive.Drive(Options->Sender, FMotionRun{[&Loaded](double T) { return Loaded->Sample(T); }, Loaded->Duration(), Options->Sender.RateHz,
+												 Loaded->Peak(), Options->Sender.bAllowClipping});
+			});
+		}
+
+		void AddCueCommand(CLI::App& App, FDrive& Drive)
+		{
+			CLI::App* const Cue = App.add_subcommand("cue", "play a vehicle recording through the plug-in's motion cueing and motion guard");
+			struct FCueCommandOptions
+			{
+				FMotionCommandOptions Sender;
+				FCueOptions Cueing;
+				std::string RecordingPath;
+			};
+			const auto Options = std::make_shared<FCueCommandOptions>();
+			// Kept for the command lines that pass it, out of the help: the guard holds the cue within the limits.
+			AddSenderOptions(*Cue, Options->Sender)->group("");
+			Cue->add_option("FILE", Options->RecordingPath, std::string("the recording ('-' reads standard input): ") + RecordingColumns)->required();
+			Cue->add_option("--preset", Options->Cueing.Preset, "gentle, moderate or aggressive")->capture_default_str()->check(
+				[](const std::string& Name) { return IsCueingPreset(Name) ? std::string() : "the preset is gentle, moderate or aggressive"; });
+			CLI::Option* const DryRun = Cue->add_option("--dry-run", Options->Cueing.DryRunPath, "write the poses to this CSV file instead of sending");
+			Cue->add_option("--plot", Options->Cueing.PlotPath,
+				   "with --dry-run: also draw the recording, what the cue asked and what the guard sent, with the limits, to FILE.svg or FILE.html")
+				->needs(DryRun)
+				->check([](const std::string& Path) {
+					return PlotFormatFor(Path) ? std::string() : "the plot is written as SVG or HTML: name it FILE.svg or FILE.html";
+				});
+			Cue->callback([&Drive, Options] {
+				const FDriveSession Session(Drive.Err, Drive.bErrIsTerminal);
+				const std::optional<FSenderOptions> Sender = Drive.SenderUnlessStopped(Options->Sender);
+				const std::optional<FProfile> Recording =
+					Sender ? Drive.LoadUnlessStopped(Options->RecordingPath, RecordingColumns, "the recording") : std::nullopt;
+				if (!Recording)
+				{
+					return;
+				}
+				Options->Cueing.Recording = Options->RecordingPath;
+				// Locked after loading: a recording larger than the memlock limit must not fail to load.
+				if (!Options->Cueing.DryRunPath)
+				{
+					Drive.RealTimeIfAsked(Options->Sender);
+				}
+				Drive.Result = RunCue(*Recording, *Sender, Options->Sender.RateHz, Options->Cueing, Drive.Out, Drive.Err, Drive.Stop);
+			});
+		}
+
+		void AddListCommand(CLI::App& App, FDrive& Drive)
+		{
+			App.add_subcommand("list", "every node by palette category, with pins and defaults")->callback([&Drive] { PrintPalette(Drive.Out); });
+		}
+
+		void AddDemoCommand(CLI::App& App, FDrive& Drive)
+		{
+			App.add_subcommand("demo", "drive a trial receiver on 127.0.0.1 axis by axis and check what arrives")->callback([&Drive] {
+				Drive.Result = RunDemo(Drive.Out, Drive.Err, Drive.Stop);
+			});
+		}
+
+		// Parses the line and runs the command it names, whose callback sets the exit code.
+		int ParseAndRun(CLI::App& App, int Argc, const char* const* Argv, FDrive& Drive)
+		{
+			try
+			{
+				App.parse(Argc, Argv);
+				// Results that never reached their file are work that did not happen.
+				if (!Drive.Out.flush() && Drive.Result == ExitCode::Done)
+				{
+					Drive.Err << "velomar-drive: writing the output failed: check that where it goes has room\n";
+					return ExitCode::WorkFailed;
+				}
+				return Drive.Result;
+			}
+			catch (const CLI::ParseError& Error)
+			{
+				Drive.Err << (Error.get_exit_code() == 0 ? std::string() : NearestNames(App, "velomar-drive"));
+				return App.exit(Error, Drive.Out, Drive.Err) == 0 ? ExitCode::Done : ExitCode::BadInput;
+			}
+			catch (const FUserError& Error)
+			{
+				Drive.Err << "velomar-drive: " << Error.what() << "; nothing was sent\n";
+				return ExitCode::BadInput;
+			}
+		}
 	}
 
 	int DriveMain(int Argc, const char* const* Argv, std::istream& In, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop,
@@ -169,168 +391,18 @@ namespace Velomar
 		const std::string ProjectHelp = "the project directory whose Content folder holds the IP configuration file (default: here)";
 		App.add_option_function<std::string>(
 			"--project", [](const std::string& Project) { StandIn::SetProjectDir(StandIn::FromUtf8(Project)); }, ProjectHelp);
-		// Each subcommand's callback does its work once the whole line is parsed and checked.
-		int Result = ExitCode::Done;
 
-		CLI::App* const Run = App.add_subcommand("run",
-			"run a script of Blueprint calls, one per line ('-' reads standard input). Its SetSendData and ZarnUDPSender_SendStr go out as "
-			"written, as a Blueprint's do; before a new StartUDPSender and at the end, the open platform is eased to neutral through the motion "
-			"guard from the last datagram it got");
-		std::string ScriptPath;
-		FGuardOptions RunGuard;
-		bool bRunAllowsBroadcast = false;
-		Run->add_option("FILE", ScriptPath, "the script")->required();
-		Run->add_flag("--allow-broadcast", bRunAllowsBroadcast, "let StartUDPSender send to a broadcast or multicast address, or 0.0.0.0, which moves every controller that hears it");
-		AddGuardOptions(*Run, RunGuard);
-		const auto ScriptOptions = [&] { return FScriptOptions{RunGuard.Parameters(), bRunAllowsBroadcast, FDriveClock()}; };
-		Run->callback([&] {
-			const FDriveSession Session(Err, bErrIsTerminal);
-			if (ScriptPath == "-")
-			{
-				Result = RunScript(In, ScriptOptions(), Out, Err, Stop);
-				return;
-			}
-			FInputFile Script(ScriptPath, "the script", Stop);
-			Result = RunScript(Script.Stream(), ScriptOptions(), Out, Err, Stop);
-		});
-
-		// A stop while a file loads sends nothing: what was read so far need not be all of it.
-		const auto UnlessStopped = [&](const char* What, const auto& Load) -> std::optional<decltype(Load())> {
-			try
-			{
-				auto Loaded = Load();
-				if (!Stop.load())
-				{
-					return Loaded;
-				}
-			}
-			catch (const FUserError&)
-			{
-				if (!Stop.load())
-				{
-					throw;
-				}
-			}
-			Err << "velomar-drive: stopped by a signal while reading " << What << "; nothing was sent\n";
-			Result = ExitCode::Interrupted;
-			return std::nullopt;
-		};
-		const auto LoadUnlessStopped = [&](const std::string& Path, const char* Columns, const char* What) {
-			return UnlessStopped(What, [&] { return FProfile::Load(Path, Stop, Columns, What); });
-		};
-		const auto SenderUnlessStopped = [&](const FMotionCommandOptions& Options) {
-			return UnlessStopped("the geometry", [&] { return ToSenderOptions(Options, Stop); });
-		};
-		const auto RealTimeIfAsked = [&Err](const FMotionCommandOptions& Options) {
-			if (const std::string Problem = Options.bRealTime ? EnterRealTime() : std::string(); !Problem.empty())
-			{
-				Err << "velomar-drive: --realtime: " << Problem << "\n";
-			}
-		};
-		const auto Drive = [&](const FMotionCommandOptions& Options, const FMotionRun& Motion) {
-			const FDriveSession Session(Err, bErrIsTerminal);
-			const std::optional<FSenderOptions> Sender = SenderUnlessStopped(Options);
-			if (!Sender)
-			{
-				return;
-			}
-			CheckAgainstLimits(Motion, Sender->Limits);
-			RealTimeIfAsked(Options);
-			Result = RunMotion(*Sender, Motion, Out, Err, Stop);
-		};
-
-		CLI::App* const Wave = App.add_subcommand("wave", "move one axis in a sine wave");
-		FMotionCommandOptions WaveOptions;
-		FWave WaveShape;
-		double WaveSeconds = 0.0;
-		AddSenderOptions(*Wave, WaveOptions);
-		Wave->add_option("--axis", WaveShape.Axis, "move.X|move.Y|move.Z|rotate.X|rotate.Y|rotate.Z")->required()->check(
-			[](const std::string& Axis) { return IsWaveAxis(Axis) ? std::string() : "the axis is one of move.X .. rotate.Z"; });
-		Wave->add_option("--amplitude", WaveShape.Amplitude, "peak value, mm or deg")->required()->check(FiniteNumber());
-		Wave->add_option("--frequency", WaveShape.FrequencyHz, "Hz, 0 to 100")->required()->check(FiniteNumber())->check(Between(0.0, 100.0, "the frequency is", "Hz"));
-		Wave->add_option("--seconds", WaveSeconds, "how long, up to a day")->required()->check(FiniteNumber())->check(Between(0.001, LongestSeconds, "a wave lasts", "s"));
-		Wave->callback([&] {
-			Drive(WaveOptions, FMotionRun{[&](double T) { return WaveShape.Sample(T); }, WaveSeconds, WaveOptions.RateHz, WaveShape.Peak(),
-								   WaveOptions.bAllowClipping});
-		});
-
-		CLI::App* const Profile = App.add_subcommand("profile", "play a CSV motion profile: time, move X Y Z, rotate X Y Z, optional brake");
-		FMotionCommandOptions ProfileOptions;
-		std::string ProfilePath;
-		AddSenderOptions(*Profile, ProfileOptions);
-		Profile->add_option("FILE", ProfilePath, "the profile ('-' reads standard input)")->required();
-		Profile->callback([&] {
-			const std::optional<FProfile> Loaded = LoadUnlessStopped(ProfilePath, ProfileColumns, "the profile");
-			if (!Loaded)
-			{
-				return;
-			}
-			Drive(ProfileOptions, FMotionRun{[&](double T) { return Loaded->Sample(T); }, Loaded->Duration(), ProfileOptions.RateHz, Loaded->Peak(),
-									  ProfileOptions.bAllowClipping});
-		});
-
-		CLI::App* const CueCommand = App.add_subcommand("cue", "play a vehicle recording through the plug-in's motion cueing and motion guard");
-		FMotionCommandOptions CueSender;
-		FCueOptions Cueing;
-		std::string RecordingPath;
-		// Kept for the command lines that pass it, out of the help: the guard holds the cue within the limits.
-		AddSenderOptions(*CueCommand, CueSender)->group("");
-		CueCommand->add_option("FILE", RecordingPath, std::string("the recording ('-' reads standard input): ") + RecordingColumns)->required();
-		CueCommand->add_option("--preset", Cueing.Preset, "gentle, moderate or aggressive")->capture_default_str()->check(
-			[](const std::string& Name) { return IsCueingPreset(Name) ? std::string() : "the preset is gentle, moderate or aggressive"; });
-		CLI::Option* const DryRun = CueCommand->add_option("--dry-run", Cueing.DryRunPath, "write the poses to this CSV file instead of sending");
-		CueCommand
-			->add_option("--plot", Cueing.PlotPath,
-				"with --dry-run: also draw the recording, what the cue asked and what the guard sent, with the limits, to FILE.svg or FILE.html")
-			->needs(DryRun)
-			->check([](const std::string& Path) {
-				return PlotFormatFor(Path) ? std::string() : "the plot is written as SVG or HTML: name it FILE.svg or FILE.html";
-			});
-		CueCommand->callback([&] {
-			const FDriveSession Session(Err, bErrIsTerminal);
-			const std::optional<FSenderOptions> Sender = SenderUnlessStopped(CueSender);
-			const std::optional<FProfile> Recording = Sender ? LoadUnlessStopped(RecordingPath, RecordingColumns, "the recording") : std::nullopt;
-			if (!Recording)
-			{
-				return;
-			}
-			Cueing.Recording = RecordingPath;
-			// Locked after loading: a recording larger than the memlock limit must not fail to load.
-			if (!Cueing.DryRunPath)
-			{
-				RealTimeIfAsked(CueSender);
-			}
-			Result = RunCue(*Recording, *Sender, CueSender.RateHz, Cueing, Out, Err, Stop);
-		});
-
-		App.add_subcommand("list", "every node by palette category, with pins and defaults")->callback([&] { PrintPalette(Out); });
-		App.add_subcommand("demo", "drive a trial receiver on 127.0.0.1 axis by axis and check what arrives")->callback([&] { Result = RunDemo(Out, Err, Stop); });
-
+		FDrive Drive{In, Out, Err, Stop, bErrIsTerminal};
+		AddRunCommand(App, Drive);
+		AddWaveCommand(App, Drive);
+		AddProfileCommand(App, Drive);
+		AddCueCommand(App, Drive);
+		AddListCommand(App, Drive);
+		AddDemoCommand(App, Drive);
 		for (CLI::App* const Command : App.get_subcommands({}))
 		{
 			Command->footer("--project DIR (before or after the command): " + ProjectHelp);
 		}
-
-		try
-		{
-			App.parse(Argc, Argv);
-			// Results that never reached their file are work that did not happen.
-			if (!Out.flush() && Result == ExitCode::Done)
-			{
-				Err << "velomar-drive: writing the output failed: check that where it goes has room\n";
-				return ExitCode::WorkFailed;
-			}
-			return Result;
-		}
-		catch (const CLI::ParseError& Error)
-		{
-			Err << (Error.get_exit_code() == 0 ? std::string() : NearestNames(App, "velomar-drive"));
-			return App.exit(Error, Out, Err) == 0 ? ExitCode::Done : ExitCode::BadInput;
-		}
-		catch (const FUserError& Error)
-		{
-			Err << "velomar-drive: " << Error.what() << "; nothing was sent\n";
-			return ExitCode::BadInput;
-		}
+		return ParseAndRun(App, Argc, Argv, Drive);
 	}
 }

@@ -39,6 +39,88 @@ namespace Velomar
 			}
 		}
 
+		// The options whose text is read after parsing, into FMonitorOptions.
+		struct FTypedOptions
+		{
+			std::string Listen = "0.0.0.0:" + std::string(Blueprint::DefaultRemotePortText);
+			std::string Limits;
+			std::string Geometry;
+			std::string Http;
+			std::string MaxSpeed;
+			std::string MaxAcceleration;
+		};
+
+		void AddOptions(CLI::App& App, FTypedOptions& Typed, FMonitorOptions& Options)
+		{
+			App.add_option("--listen", Typed.Listen, "ADDR:PORT to receive on (port 0: any free port)")->capture_default_str();
+			CLI::Option* const LimitsOption =
+				App.add_option("--limits", Typed.Limits, "PX,PY,PZ,RX,RY,RZ: the game's position (mm) and rotation (deg) limits, to show its own axes");
+			App.add_option("--geometry", Typed.Geometry, "a rig's geometry (JSON): leg lengths for every pose, and poses beyond the legs' stroke flagged")
+				->needs(LimitsOption);
+			CLI::Option* const Plain = App.add_flag("--plain", Options.bPlain, "one line per datagram instead of the live view");
+			App.add_flag("--json", Options.bJson, "one JSON object per datagram")->excludes(Plain);
+			CLI::Option* const HttpOption = App.add_option("--http", Typed.Http, "[ADDR:]PORT: show the rig moving in a browser (PORT alone: on 127.0.0.1)")
+												->expected(0, 1)
+												->default_str(std::string(DefaultHttp));
+			App.add_option("--max-speed", Typed.MaxSpeed, "MOVE,ROTATE: flag motion faster than MOVE mm/s or ROTATE deg/s on any axis (the guard's units)")
+				->needs(LimitsOption);
+			App.add_option("--max-acceleration", Typed.MaxAcceleration, "MOVE,ROTATE: flag speed changing faster than MOVE mm/s^2 or ROTATE deg/s^2")
+				->needs(LimitsOption);
+			App.add_option("--allow-host", Options.AllowedHosts, "a host name the browser view also answers to (it answers to addresses and localhost)")
+				->needs(HttpOption);
+			App.add_option("--record", Options.RecordPath, "also write every datagram to this CSV file");
+			App.add_option("--count", Options.Count, "stop after this many datagrams of any kind (1 or more)")->check(MoreThanZero());
+			App.add_option("--seconds", Options.Seconds, "stop after this many seconds (more than 0)")->check(FiniteNumber())->check(MoreThanZero());
+		}
+
+		std::array<double, 2> ParseRiderLimit(const std::string& Text, const char* Name)
+		{
+			const std::optional<std::array<double, 2>> Pair = ParsePair(Text);
+			if (!Pair || !((*Pair)[0] > 0.0) || !((*Pair)[1] > 0.0))
+			{
+				throw FUserError(std::string(Name) + " takes two numbers above 0, MOVE,ROTATE, for example 100,20");
+			}
+			return *Pair;
+		}
+
+		// Throws FUserError naming the option whose text makes no sense.
+		void ReadTypedOptions(const FTypedOptions& Typed, bool bHttpGiven, FMonitorOptions& Options)
+		{
+			try
+			{
+				Options.Listen = ParseEndpoint(Typed.Listen);
+			}
+			catch (const FUserError& Error)
+			{
+				throw FUserError(std::string("--listen: ") + Error.what());
+			}
+			if (!Typed.Limits.empty())
+			{
+				Options.Limits = ParseLimits(Typed.Limits);
+				if (!Options.Limits)
+				{
+					throw FUserError("--limits takes six numbers PX,PY,PZ,RX,RY,RZ, for example 100,100,50,10,10,20");
+				}
+			}
+			if (!Typed.MaxSpeed.empty())
+			{
+				Options.Rider.Speed = ParseRiderLimit(Typed.MaxSpeed, "--max-speed");
+			}
+			if (!Typed.MaxAcceleration.empty())
+			{
+				Options.Rider.Acceleration = ParseRiderLimit(Typed.MaxAcceleration, "--max-acceleration");
+			}
+			if (!Typed.Geometry.empty())
+			{
+				Options.Geometry = LoadRigGeometry(Typed.Geometry);
+				Options.GeometryPath = Typed.Geometry;
+			}
+			if (bHttpGiven)
+			{
+				Options.Http = ParseHttpEndpoint(Typed.Http.empty() ? std::string(DefaultHttp) : Typed.Http);
+			}
+		}
+
 		// The browser view, when asked for: the rig it draws and the server.
 		class FBrowserView
 		{
@@ -96,50 +178,6 @@ namespace Velomar
 			FClock::time_point LastPublished;
 		};
 
-		bool Finished(const FMonitorOptions& Options, const FMonitorState& State, FClock::time_point Start, const std::atomic<bool>& Stop)
-		{
-			const double Elapsed = std::chrono::duration<double>(FClock::now() - Start).count();
-			return Stop.load() || (Options.Count > 0 && State.Stats.Total() >= Options.Count) || (Options.Seconds > 0.0 && Elapsed >= Options.Seconds);
-		}
-
-		// Counts one datagram and adds its line and its record row to the batch's output.
-		void Show(const FReceivedDatagram& Datagram, double Seconds, const FMonitorOptions& Options,
-			const std::optional<FVelomarRigModel>& Rig, bool bView, bool bRecord, FMonitorState& State, FBrowserView* Browser,
-			FOutput& Lines, FOutput& Rows)
-		{
-			const FDecodedDatagram Decoded = DecodeDatagram(Datagram.Payload);
-			State.Add(Decoded, Datagram);
-			std::optional<FLegState> Legs;
-			if (Rig && Options.Limits && Decoded.Kind == EDatagramKind::Motion)
-			{
-				Legs = LegsFor(*Rig, ToGamePose(Decoded.Axes, *Options.Limits));
-				State.UnreachablePoses += Legs->bReachable ? 0 : 1;
-			}
-			const FLegState* const ShownLegs = Legs ? &*Legs : nullptr;
-			if (Browser)
-			{
-				Browser->Add(Decoded, Datagram.At, ShownLegs);
-			}
-			std::optional<FSpeedVerdict> Speed;
-			if (State.Speed && Decoded.Kind == EDatagramKind::Motion)
-			{
-				Speed = State.Speed->Check(Decoded.Axes, Datagram.At);
-			}
-			const FSpeedVerdict* const ShownSpeed = Speed ? &*Speed : nullptr;
-			if (Options.bJson)
-			{
-				AppendJsonLine(Lines, Decoded, Datagram, Seconds, Options.Limits, ShownLegs, ShownSpeed);
-			}
-			else if (!bView)
-			{
-				AppendPlainLine(Lines, Decoded, Datagram, Options.Limits, ShownLegs, ShownSpeed);
-			}
-			if (bRecord)
-			{
-				AppendCsvRow(Rows, Decoded, Datagram, Seconds);
-			}
-		}
-
 		// The live view takes the alternate screen with the cursor hidden, and gives the user's
 		// screen back however the run ends.
 		class FScopedTerminalView
@@ -186,180 +224,205 @@ namespace Velomar
 			std::ofstream File;
 			FClock::time_point LastFlush;
 		};
+
+		// One run of the monitor: what it receives, shows, records and serves, and what it counted.
+		class FMonitorRun
+		{
+		public:
+			FMonitorRun(const FMonitorOptions& InOptions, FUdpReceiver& InReceiver, std::ostream& InOut, std::ostream& InErr, const std::atomic<bool>& InStop)
+				: Options(InOptions)
+				, Receiver(InReceiver)
+				, Out(InOut)
+				, Err(InErr)
+				, Stop(InStop)
+				, Rig(Options.Geometry ? std::optional<FVelomarRigModel>(*Options.Geometry) : std::nullopt)
+				, bView(Options.Terminal && !Options.bPlain && !Options.bJson)
+			{
+				State.Listening = Receiver.LocalEndpoint().ToString();
+				State.bCheckingReach = Options.Geometry.has_value();
+				if (Options.Limits && (Options.Rider.Speed || Options.Rider.Acceleration))
+				{
+					State.Speed.emplace(*Options.Limits, Options.Rider);
+				}
+				// First, so that a port in use leaves no empty record file behind.
+				if (Options.Http)
+				{
+					Browser.emplace(Options, State.Listening, Err);
+				}
+			}
+
+			// Receives until Count datagrams, Seconds or Stop; returns the exit code.
+			int Run()
+			{
+				if (!Options.RecordPath.empty() && !Record.Open(Options.RecordPath))
+				{
+					Err << "velomar-monitor: cannot write the record file " << Printable(Options.RecordPath)
+						<< ": check the folder exists, is writable and has room\n";
+					return ExitCode::WorkFailed;
+				}
+				// Asked for 4 MiB: a smaller grant means a stall loses datagrams sooner.
+				Err << "velomar-monitor: listening on " << State.Listening << " (receive buffer " << Receiver.ReceiveBufferBytes() / 1024 << " KiB granted)\n";
+				Start = FClock::now();
+				{
+					std::optional<FScopedTerminalView> View;
+					if (bView)
+					{
+						View.emplace(Out);
+					}
+					// Out of memory, whatever ran out of it, the count so far is still told.
+					try
+					{
+						while (!bRecordFailed && !Finished())
+						{
+							ReceiveBatch();
+							Redraw();
+						}
+					}
+					catch (const std::bad_alloc&)
+					{
+						bOutOfMemory = true;
+					}
+				}
+				return Summarise();
+			}
+
+		private:
+			bool CountReached() const { return Options.Count > 0 && State.Stats.Total() >= Options.Count; }
+
+			bool Finished() const
+			{
+				const double Elapsed = std::chrono::duration<double>(FClock::now() - Start).count();
+				return Stop.load() || CountReached() || (Options.Seconds > 0.0 && Elapsed >= Options.Seconds);
+			}
+
+			// What one wait brings: each datagram shown, and its lines and rows written at once.
+			void ReceiveBatch()
+			{
+				const std::span<const FReceivedDatagram> Batch = Receiver.ReceiveBatch(std::chrono::milliseconds(50));
+				for (const FReceivedDatagram& Datagram : Batch)
+				{
+					if (CountReached())
+					{
+						break;
+					}
+					Show(Datagram);
+				}
+				Out.write(Lines.data(), static_cast<std::streamsize>(Lines.size()));
+				Record.Stream().write(Rows.data(), static_cast<std::streamsize>(Rows.size()));
+				Lines.clear();
+				Rows.clear();
+				// Flushed when the queue runs dry, so that a pipe into tee or grep still sees each
+				// datagram as it comes, and a flood is written in large pieces.
+				if (Batch.size() < FUdpReceiver::BatchSize)
+				{
+					Out.flush();
+				}
+				bRecordFailed = Record.IsOpen() && !Record.FlushIfDue(FClock::now());
+			}
+
+			// Counts one datagram and adds its line and its record row to the batch's output.
+			void Show(const FReceivedDatagram& Datagram)
+			{
+				const FDecodedDatagram Decoded = DecodeDatagram(Datagram.Payload);
+				State.Add(Decoded, Datagram);
+				const bool bMotion = Decoded.Kind == EDatagramKind::Motion;
+				std::optional<FLegState> Legs;
+				if (Rig && Options.Limits && bMotion)
+				{
+					Legs = LegsFor(*Rig, ToGamePose(Decoded.Axes, *Options.Limits));
+					State.UnreachablePoses += Legs->bReachable ? 0 : 1;
+				}
+				const FLegState* const ShownLegs = Legs ? &*Legs : nullptr;
+				if (Browser)
+				{
+					Browser->Add(Decoded, Datagram.At, ShownLegs);
+				}
+				const std::optional<FSpeedVerdict> Speed = State.Speed && bMotion ? std::optional(State.Speed->Check(Decoded.Axes, Datagram.At)) : std::nullopt;
+				const FSpeedVerdict* const ShownSpeed = Speed ? &*Speed : nullptr;
+				const double Seconds = std::chrono::duration<double>(Datagram.At - Start).count();
+				if (Options.bJson)
+				{
+					AppendJsonLine(Lines, Decoded, Datagram, Seconds, Options.Limits, ShownLegs, ShownSpeed);
+				}
+				else if (!bView)
+				{
+					AppendPlainLine(Lines, Decoded, Datagram, Options.Limits, ShownLegs, ShownSpeed);
+				}
+				if (Record.IsOpen())
+				{
+					AppendCsvRow(Rows, Decoded, Datagram, Seconds);
+				}
+			}
+
+			// The browser's frame and the terminal's view, each at its own pace.
+			void Redraw()
+			{
+				if (Browser)
+				{
+					Browser->PublishIfDue(State, FClock::now());
+				}
+				if (bView && FClock::now() - LastDraw > std::chrono::milliseconds(50))
+				{
+					LastDraw = FClock::now();
+					const FViewStyle Style{Options.Terminal->Columns ? Options.Terminal->Columns() : WidestView, Options.Terminal->bColor};
+					Out << TerminalFrame(TerminalViewLines(State, Options.Limits, LastDraw, Style)) << std::flush;
+				}
+			}
+
+			int Summarise()
+			{
+				Out << std::flush;
+				(bView ? Out : Err) << FormatSummary(State, std::chrono::duration<double>(FClock::now() - Start).count()) << "\n";
+				if (bOutOfMemory)
+				{
+					Err << OutOfMemory << ": it stopped receiving there\n";
+					return ExitCode::WorkFailed;
+				}
+				if (bRecordFailed || (Record.IsOpen() && !Record.Flush()))
+				{
+					Err << "velomar-monitor: writing the record file " << Printable(Options.RecordPath)
+						<< " failed (is the disk full?): it holds the rows up to the last second before the failure\n";
+					return ExitCode::WorkFailed;
+				}
+				return ExitCode::Done;
+			}
+
+			const FMonitorOptions& Options;
+			FUdpReceiver& Receiver;
+			std::ostream& Out;
+			std::ostream& Err;
+			const std::atomic<bool>& Stop;
+			const std::optional<FVelomarRigModel> Rig;
+			const bool bView;
+			FMonitorState State;
+			std::optional<FBrowserView> Browser;
+			FRecordFile Record;
+			bool bRecordFailed = false;
+			bool bOutOfMemory = false;
+			FClock::time_point Start;
+			FClock::time_point LastDraw;
+			FOutput Lines;
+			FOutput Rows;
+		};
 	}
 
 	int RunMonitor(const FMonitorOptions& Options, FUdpReceiver& Receiver, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop)
 	{
-		// First, so that a port in use leaves no empty record file behind.
-		std::optional<FBrowserView> Browser;
-		if (Options.Http)
-		{
-			Browser.emplace(Options, Receiver.LocalEndpoint().ToString(), Err);
-		}
-		FRecordFile Record;
-		if (!Options.RecordPath.empty() && !Record.Open(Options.RecordPath))
-		{
-			Err << "velomar-monitor: cannot write the record file " << Printable(Options.RecordPath)
-				<< ": check the folder exists, is writable and has room\n";
-			return ExitCode::WorkFailed;
-		}
-		bool bRecordFailed = false;
-		bool bOutOfMemory = false;
-
-		FMonitorState State;
-		State.Listening = Receiver.LocalEndpoint().ToString();
-		State.bCheckingReach = Options.Geometry.has_value();
-		if (Options.Limits && (Options.Rider.Speed || Options.Rider.Acceleration))
-		{
-			State.Speed.emplace(*Options.Limits, Options.Rider);
-		}
-		const std::optional<FVelomarRigModel> Rig = Options.Geometry ? std::optional<FVelomarRigModel>(*Options.Geometry) : std::nullopt;
-		// Asked for 4 MiB: a smaller grant means a stall loses datagrams sooner.
-		Err << "velomar-monitor: listening on " << State.Listening << " (receive buffer " << Receiver.ReceiveBufferBytes() / 1024 << " KiB granted)\n";
-		const bool bView = Options.Terminal && !Options.bPlain && !Options.bJson;
-		const FClock::time_point Start = FClock::now();
-		{
-			std::optional<FScopedTerminalView> View;
-			if (bView)
-			{
-				View.emplace(Out);
-			}
-			FClock::time_point LastDraw;
-			FOutput Lines;
-			FOutput Rows;
-			// Out of memory, whatever ran out of it, the count so far is still told.
-			try
-			{
-				while (!bRecordFailed && !Finished(Options, State, Start, Stop))
-				{
-					const std::span<const FReceivedDatagram> Batch = Receiver.ReceiveBatch(std::chrono::milliseconds(50));
-					for (const FReceivedDatagram& Datagram : Batch)
-					{
-						if (Options.Count > 0 && State.Stats.Total() >= Options.Count)
-						{
-							break;
-						}
-						Show(Datagram, std::chrono::duration<double>(Datagram.At - Start).count(), Options, Rig, bView, Record.IsOpen(), State,
-							Browser ? &*Browser : nullptr, Lines, Rows);
-					}
-					Out.write(Lines.data(), static_cast<std::streamsize>(Lines.size()));
-					Record.Stream().write(Rows.data(), static_cast<std::streamsize>(Rows.size()));
-					Lines.clear();
-					Rows.clear();
-					// Flushed when the queue runs dry, so that a pipe into tee or grep still sees each
-					// datagram as it comes, and a flood is written in large pieces.
-					if (Batch.size() < FUdpReceiver::BatchSize)
-					{
-						Out.flush();
-					}
-					bRecordFailed = Record.IsOpen() && !Record.FlushIfDue(FClock::now());
-					if (Browser)
-					{
-						Browser->PublishIfDue(State, FClock::now());
-					}
-					if (bView && FClock::now() - LastDraw > std::chrono::milliseconds(50))
-					{
-						LastDraw = FClock::now();
-						const FViewStyle Style{Options.Terminal->Columns ? Options.Terminal->Columns() : WidestView, Options.Terminal->bColor};
-						Out << TerminalFrame(TerminalViewLines(State, Options.Limits, LastDraw, Style)) << std::flush;
-					}
-				}
-			}
-			catch (const std::bad_alloc&)
-			{
-				bOutOfMemory = true;
-			}
-		}
-		Out << std::flush;
-		(bView ? Out : Err) << FormatSummary(State, std::chrono::duration<double>(FClock::now() - Start).count()) << "\n";
-		if (bOutOfMemory)
-		{
-			Err << OutOfMemory << ": it stopped receiving there\n";
-			return ExitCode::WorkFailed;
-		}
-		if (bRecordFailed || (Record.IsOpen() && !Record.Flush()))
-		{
-			Err << "velomar-monitor: writing the record file " << Printable(Options.RecordPath)
-				<< " failed (is the disk full?): it holds the rows up to the last second before the failure\n";
-			return ExitCode::WorkFailed;
-		}
-		return ExitCode::Done;
+		FMonitorRun Run(Options, Receiver, Out, Err, Stop);
+		return Run.Run();
 	}
 
 	int MonitorMain(int Argc, const char* const* Argv, std::ostream& Out, std::ostream& Err, const std::atomic<bool>& Stop,
 		const std::optional<FTerminal>& Terminal)
 	{
 		CLI::App App{"velomar-monitor: a trial receiver that stands in for the motion platform's controller and shows what arrives"};
-		std::string Listen = "0.0.0.0:" + std::string(Blueprint::DefaultRemotePortText);
-		std::string Limits;
+		FTypedOptions Typed;
 		FMonitorOptions Options;
-		App.add_option("--listen", Listen, "ADDR:PORT to receive on (port 0: any free port)")->capture_default_str();
-		CLI::Option* const LimitsOption =
-			App.add_option("--limits", Limits, "PX,PY,PZ,RX,RY,RZ: the game's position (mm) and rotation (deg) limits, to show its own axes");
-		std::string Geometry;
-		App.add_option("--geometry", Geometry, "a rig's geometry (JSON): leg lengths for every pose, and poses beyond the legs' stroke flagged")
-			->needs(LimitsOption);
-		CLI::Option* const Plain = App.add_flag("--plain", Options.bPlain, "one line per datagram instead of the live view");
-		App.add_flag("--json", Options.bJson, "one JSON object per datagram")->excludes(Plain);
-		std::string Http;
-		CLI::Option* const HttpOption = App.add_option("--http", Http, "[ADDR:]PORT: show the rig moving in a browser (PORT alone: on 127.0.0.1)")
-											->expected(0, 1)
-											->default_str(std::string(DefaultHttp));
-		std::string MaxSpeed;
-		std::string MaxAcceleration;
-		App.add_option("--max-speed", MaxSpeed, "MOVE,ROTATE: flag motion faster than MOVE mm/s or ROTATE deg/s on any axis (the guard's units)")
-			->needs(LimitsOption);
-		App.add_option("--max-acceleration", MaxAcceleration, "MOVE,ROTATE: flag speed changing faster than MOVE mm/s^2 or ROTATE deg/s^2")
-			->needs(LimitsOption);
-		App.add_option("--allow-host", Options.AllowedHosts, "a host name the browser view also answers to (it answers to addresses and localhost)")
-			->needs(HttpOption);
-		App.add_option("--record", Options.RecordPath, "also write every datagram to this CSV file");
-		App.add_option("--count", Options.Count, "stop after this many datagrams of any kind (1 or more)")->check(MoreThanZero());
-		App.add_option("--seconds", Options.Seconds, "stop after this many seconds (more than 0)")->check(FiniteNumber())->check(MoreThanZero());
+		AddOptions(App, Typed, Options);
 		try
 		{
 			App.parse(Argc, Argv);
-			try
-			{
-				Options.Listen = ParseEndpoint(Listen);
-			}
-			catch (const FUserError& Error)
-			{
-				throw FUserError(std::string("--listen: ") + Error.what());
-			}
-			if (!Limits.empty())
-			{
-				Options.Limits = ParseLimits(Limits);
-				if (!Options.Limits)
-				{
-					throw FUserError("--limits takes six numbers PX,PY,PZ,RX,RY,RZ, for example 100,100,50,10,10,20");
-				}
-			}
-			const auto RiderLimit = [](const std::string& Text, const char* Name) {
-				const std::optional<std::array<double, 2>> Pair = ParsePair(Text);
-				if (!Pair || !((*Pair)[0] > 0.0) || !((*Pair)[1] > 0.0))
-				{
-					throw FUserError(std::string(Name) + " takes two numbers above 0, MOVE,ROTATE, for example 100,20");
-				}
-				return Pair;
-			};
-			if (!MaxSpeed.empty())
-			{
-				Options.Rider.Speed = RiderLimit(MaxSpeed, "--max-speed");
-			}
-			if (!MaxAcceleration.empty())
-			{
-				Options.Rider.Acceleration = RiderLimit(MaxAcceleration, "--max-acceleration");
-			}
-			if (!Geometry.empty())
-			{
-				Options.Geometry = LoadRigGeometry(Geometry);
-				Options.GeometryPath = Geometry;
-			}
-			if (App.count("--http") > 0)
-			{
-				Options.Http = ParseHttpEndpoint(Http.empty() ? std::string(DefaultHttp) : Http);
-			}
+			ReadTypedOptions(Typed, App.count("--http") > 0, Options);
 			Options.Terminal = Terminal;
 			FUdpReceiver Receiver(Options.Listen);
 			return RunMonitor(Options, Receiver, Out, Err, Stop);
