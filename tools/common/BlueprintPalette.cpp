@@ -1,5 +1,7 @@
 #include "BlueprintPalette.h"
 
+#include <string>
+
 namespace Velomar::Blueprint
 {
 	namespace
@@ -9,10 +11,11 @@ namespace Velomar::Blueprint
 
 	const std::vector<FPaletteFunction>& Functions()
 	{
+		static const std::string RemotePortText = std::to_string(DefaultRemotePort);
 		static const std::vector<FPaletteFunction> Table{
 			{"StartUDPSender", UdpCategory,
 				{{"YourChosenSocketName", EPinType::String, ""}, {"IPConfig", EPinType::String, ""},
-					{"RemoteIP", EPinType::String, DefaultRemoteIP}, {"RemotePort", EPinType::Int32, DefaultRemotePortText}},
+					{"RemoteIP", EPinType::String, DefaultRemoteIP}, {"RemotePort", EPinType::Int32, RemotePortText}},
 				true, {}},
 			{"CloseUDPSender", UdpCategory, {}, false, {}},
 			{"ZarnUDPSender_SendStr", UdpCategory, {{"ToSend", EPinType::String, ""}}, true, {}},

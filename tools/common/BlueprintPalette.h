@@ -37,19 +37,9 @@ namespace Velomar::Blueprint
 	// The English gloss of a function's category, or empty.
 	std::string_view CategoryGloss(std::string_view Category);
 
+	// StartUDPSender's defaults, which a test holds to the declaration's.
 	inline constexpr std::string_view DefaultRemoteIP = "192.168.1.101";
-	inline constexpr std::string_view DefaultRemotePortText = "11000";
-
-	constexpr int DecimalValue(std::string_view Digits)
-	{
-		int Value = 0;
-		for (const char Digit : Digits)
-		{
-			Value = Value * 10 + (Digit - '0');
-		}
-		return Value;
-	}
-	inline constexpr int DefaultRemotePort = DecimalValue(DefaultRemotePortText);
+	inline constexpr int DefaultRemotePort = 11000;
 
 	const std::vector<FPaletteFunction>& Functions();
 

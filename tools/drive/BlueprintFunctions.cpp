@@ -4,6 +4,8 @@
 #include "StandIn/Utf8.h"
 #include "UDPSender.h"
 
+#include <string>
+
 namespace Velomar
 {
 	namespace
@@ -75,7 +77,7 @@ namespace Velomar
 			{
 			case EPinType::Vector: return FPin{std::string(Entry.Name), Entry.Type, FVector(0.0, 0.0, 0.0), Default};
 			case EPinType::Bool: return FPin{std::string(Entry.Name), Entry.Type, Default == "true", Default};
-			case EPinType::Int32: return FPin{std::string(Entry.Name), Entry.Type, int32(Blueprint::DecimalValue(Entry.Default)), Default};
+			case EPinType::Int32: return FPin{std::string(Entry.Name), Entry.Type, int32(std::stoi(Default)), Default};
 			default: return FPin{std::string(Entry.Name), Entry.Type, FString(StandIn::FromUtf8(Default)), Default.empty() ? "" : "\"" + Default + "\""};
 			}
 		}

@@ -42,7 +42,7 @@ namespace Velomar
 		// The options whose text is read after parsing, into FMonitorOptions.
 		struct FTypedOptions
 		{
-			std::string Listen = "0.0.0.0:" + std::string(Blueprint::DefaultRemotePortText);
+			std::string Listen = "0.0.0.0:" + std::to_string(Blueprint::DefaultRemotePort);
 			std::string Limits;
 			std::string Geometry;
 			std::string Http;
