@@ -2,27 +2,20 @@
 
 #include "PlatformState.h"
 
-namespace
-{
-	// A preset differs from the defaults in how much and how quickly it moves the rider.
-	FVelomarCueingParameters Preset(const double Scale, const double ForceLimit, const double TranslationFrequency, const double TiltRate,
-		const double RotationFrequency)
-	{
-		FVelomarCueingParameters Parameters;
-		Parameters.TranslationScale = Scale;
-		Parameters.RotationScale = Scale;
-		Parameters.ForceLimit = ForceLimit;
-		Parameters.TranslationFrequency = TranslationFrequency;
-		Parameters.TiltRateLimit = TiltRate;
-		Parameters.TiltAccelerationLimit = 2.0 * TiltRate;
-		Parameters.RotationFrequency = RotationFrequency;
-		return Parameters;
-	}
-}
-
+// A preset sets by name what it changes from the defaults (ModerateCueing): how much and how
+// quickly it moves the rider. As in the defaults, its rotation scale is its translation scale
+// and its tilt may speed up by twice its tilt rate each second.
 FVelomarCueingParameters UVelomarMotion::GentleCueing()
 {
-	return Preset(0.3, 2.5, 3.0, 2.0, 1.5);
+	FVelomarCueingParameters Gentle;
+	Gentle.TranslationScale = 0.3;
+	Gentle.RotationScale = 0.3;
+	Gentle.ForceLimit = 2.5;
+	Gentle.TranslationFrequency = 3.0;
+	Gentle.TiltRateLimit = 2.0;
+	Gentle.TiltAccelerationLimit = 4.0;
+	Gentle.RotationFrequency = 1.5;
+	return Gentle;
 }
 
 FVelomarCueingParameters UVelomarMotion::ModerateCueing()
@@ -32,7 +25,15 @@ FVelomarCueingParameters UVelomarMotion::ModerateCueing()
 
 FVelomarCueingParameters UVelomarMotion::AggressiveCueing()
 {
-	return Preset(0.8, 6.0, 2.0, 5.0, 0.7);
+	FVelomarCueingParameters Aggressive;
+	Aggressive.TranslationScale = 0.8;
+	Aggressive.RotationScale = 0.8;
+	Aggressive.ForceLimit = 6.0;
+	Aggressive.TranslationFrequency = 2.0;
+	Aggressive.TiltRateLimit = 5.0;
+	Aggressive.TiltAccelerationLimit = 10.0;
+	Aggressive.RotationFrequency = 0.7;
+	return Aggressive;
 }
 
 // The Blueprint nodes: by-value vectors as the graph passes them.
