@@ -1,7 +1,10 @@
 // The monitor's own output from a fixed session and a fixed clock: the live view, the JSON
 // lines and the CSV record.
+#include "CsvRecord.h"
+#include "DatagramLines.h"
 #include "GoldenFile.h"
 #include "MonitorView.h"
+#include "TerminalView.h"
 #include "TextPatterns.h"
 
 #include <gtest/gtest.h>

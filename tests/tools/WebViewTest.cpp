@@ -1,5 +1,6 @@
 // The monitor's browser view over real loopback sockets: what a frame says, many browsers at
 // once, a browser that stops reading, and a port that is taken.
+#include "DatagramLines.h"
 #include "ExitCodes.h"
 #include "HttpClient.h"
 #include "MonitorApp.h"

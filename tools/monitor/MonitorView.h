@@ -1,11 +1,9 @@
-// What velomar-monitor prints: one line per datagram (plain or JSON), a CSV record,
-// the live terminal view and the summary.
+// What velomar-monitor has seen, which each of its outputs shows, the wording they share,
+// and the summary at the end.
 #pragma once
 
-#include "GameAxes.h"
 #include "ReceiverStats.h"
 #include "SpeedCheck.h"
-#include "StewartPlatform.h"
 #include "UdpReceiver.h"
 #include "WireDecoder.h"
 
@@ -14,8 +12,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace Velomar
 {
@@ -40,31 +36,14 @@ namespace Velomar
 	// Lines are appended to a buffer that the monitor writes out once per batch of datagrams.
 	using FOutput = fmt::memory_buffer;
 
-	// "motion x=+128 y=-256 ..." with the game's axes when the limits are known; stable for golden files.
-	// Legs, when given, are the rig's leg lengths for a motion command's pose.
-	// Speed, when given, is the verdict on a motion command's implied speed and acceleration.
-	void AppendPlainLine(FOutput& Out, const FDecodedDatagram& Decoded, const FReceivedDatagram& Datagram, const std::optional<FGameLimits>& Limits,
-		const FLegState* Legs = nullptr, const FSpeedVerdict* Speed = nullptr);
-	void AppendJsonLine(FOutput& Out, const FDecodedDatagram& Decoded, const FReceivedDatagram& Datagram, double Seconds,
-		const std::optional<FGameLimits>& Limits, const FLegState* Legs = nullptr, const FSpeedVerdict* Speed = nullptr);
-	std::string CsvHeader();
-	void AppendCsvRow(FOutput& Out, const FDecodedDatagram& Decoded, const FReceivedDatagram& Datagram, double Seconds);
-
-	struct FViewStyle
+	// Zero without a sign, as the golden files have it; a negative value carries its own.
+	inline const char* SignPrefix(int Value)
 	{
-		std::size_t Width = 80; // the layout fits 50 to 80 columns; wider terminals get 80
-		bool bColor = true;		// off when NO_COLOR is set
-	};
-	inline constexpr std::size_t NarrowestView = 50;
-	inline constexpr std::size_t WidestView = 80;
+		return Value > 0 ? "+" : "";
+	}
 
-	// The live view's lines, none wider than Style.Width once colours are left out.
-	std::vector<std::string> TerminalViewLines(
-		const FMonitorState& State, const std::optional<FGameLimits>& Limits, FReceiverStats::FClock::time_point Now, const FViewStyle& Style);
-	// Draws the lines over the last frame in place: no clearing, so nothing flickers.
-	std::string TerminalFrame(const std::vector<std::string>& Lines);
-	// The alternate screen with the cursor hidden, and back to the user's screen as it was.
-	std::string_view EnterTerminalView();
-	std::string_view LeaveTerminalView();
+	// A stop or run command, as the lines and the live view name it.
+	const char* BrakeText(EDatagramKind Kind);
+
 	std::string FormatSummary(const FMonitorState& State, double Seconds);
 }
