@@ -5,6 +5,7 @@
 #include "NumberText.h"
 #include "ScopedLimits.h"
 #include "Script.h"
+#include "ScriptLine.h"
 #include "StampingReceiver.h"
 #include "StandIn/ProjectDir.h"
 #include "TestSupport.h"

@@ -14,6 +14,7 @@
 #include "NumberText.h"
 #include "RealTime.h"
 #include "Script.h"
+#include "ScriptLine.h"
 #include "StandIn/ProjectDir.h"
 #include "StandIn/Utf8.h"
 #include "UserError.h"

@@ -2,10 +2,9 @@
 
 #include "AxisCommand.h"
 #include "ExitCodes.h"
-#include "GameAxes.h"
 #include "InputFile.h"
 #include "MotionRun.h"
-#include "NumberText.h"
+#include "ScriptReading.h"
 #include "SentMotion.h"
 #include "StandIn/Utf8.h"
 #include "StopSignal.h"
@@ -13,256 +12,15 @@
 #include "UserError.h"
 #include "UserText.h"
 
-#include <charconv>
-#include <fstream>
-#include <memory>
 #include <fmt/format.h>
+
+#include <charconv>
 #include <chrono>
-#include <limits>
 
 #include <arpa/inet.h>
 
 namespace Velomar
 {
-	namespace
-	{
-		// Longer lines are refused unread: no script line needs more, and a runaway file must not
-		// take the machine's memory before it is refused.
-		constexpr std::size_t MaxLineBytes = 4096;
-
-		// One line, or nothing at the end; throws for a line beyond MaxLineBytes.
-		std::optional<std::string> ReadBoundedLine(std::istream& In, int LineNumber)
-		{
-			std::string Line;
-			char Character = 0;
-			bool bAny = false;
-			while (In.get(Character))
-			{
-				bAny = true;
-				if (Character == '\n')
-				{
-					return Line;
-				}
-				if (Line.size() == MaxLineBytes)
-				{
-					throw FUserError(fmt::format("line {}: longer than {} bytes; a script line holds one call", LineNumber, MaxLineBytes));
-				}
-				Line += Character;
-			}
-			return bAny ? std::optional(Line) : std::nullopt;
-		}
-
-		struct FToken
-		{
-			std::string Text;
-			std::optional<std::string> PinName; // for Pin=value
-		};
-
-		bool IsNameStart(char Character)
-		{
-			return (Character >= 'A' && Character <= 'Z') || (Character >= 'a' && Character <= 'z') || Character == '_';
-		}
-
-		bool IsNameChar(char Character)
-		{
-			return IsNameStart(Character) || (Character >= '0' && Character <= '9');
-		}
-
-		// Splits at white space; double quotes group a text, and "" is the empty text.
-		std::vector<FToken> Tokenize(const std::string& Line, const std::string& Where)
-		{
-			std::vector<FToken> Tokens;
-			std::size_t Index = 0;
-			while (true)
-			{
-				while (Index < Line.size() && (Line[Index] == ' ' || Line[Index] == '\t' || Line[Index] == '\r'))
-				{
-					++Index;
-				}
-				if (Index >= Line.size() || Line[Index] == '#')
-				{
-					return Tokens;
-				}
-				FToken Token;
-				std::size_t NameEnd = Index;
-				while (NameEnd < Line.size() && IsNameChar(Line[NameEnd]))
-				{
-					++NameEnd;
-				}
-				if (NameEnd > Index && IsNameStart(Line[Index]) && NameEnd < Line.size() && Line[NameEnd] == '=')
-				{
-					Token.PinName = Line.substr(Index, NameEnd - Index);
-					Index = NameEnd + 1;
-				}
-				while (Index < Line.size() && Line[Index] != ' ' && Line[Index] != '\t' && Line[Index] != '\r')
-				{
-					if (Line[Index] == '"')
-					{
-						const std::size_t Close = Line.find('"', Index + 1);
-						if (Close == std::string::npos)
-						{
-							throw FUserError(Where + ": the quote opened at column " + std::to_string(Index + 1) + " is not closed");
-						}
-						Token.Text += Line.substr(Index + 1, Close - Index - 1);
-						Index = Close + 1;
-					}
-					else
-					{
-						Token.Text += Line[Index++];
-					}
-				}
-				Tokens.push_back(std::move(Token));
-			}
-		}
-
-		FPinValue ParseValue(const FPin& Pin, const std::string& Text, const std::string& Where)
-		{
-			const std::string Problem = Where + ": pin " + Pin.Name + " (" + std::string(PinTypeName(Pin.Type)) + ") cannot take '" + Printable(Text) + "': ";
-			switch (Pin.Type)
-			{
-			case EPinType::Vector:
-				if (const std::optional<FVector3> Vector = ParseVector(Text))
-				{
-					return FVector(Vector->X, Vector->Y, Vector->Z);
-				}
-				throw FUserError(Problem + "write a vector as X,Y,Z, for example 10,0,-2.5");
-			case EPinType::Bool:
-				if (Text == "true" || Text == "false")
-				{
-					return Text == "true";
-				}
-				if (const std::optional<double> Number = ParseNumber(Text))
-				{
-					return *Number != 0.0;
-				}
-				throw FUserError(Problem + "write true, false or a number (non-zero is true)");
-			case EPinType::Int32:
-			{
-				long long Value = 0;
-				const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
-				if (Error == std::errc() && End == Text.data() + Text.size() && Value >= std::numeric_limits<int32>::min()
-					&& Value <= std::numeric_limits<int32>::max())
-				{
-					return static_cast<int32>(Value);
-				}
-				throw FUserError(Problem + "write a whole number from -2147483648 to 2147483647");
-			}
-			default: return StandIn::FromUtf8(Text);
-			}
-		}
-
-		FStatement ParseSleep(const std::vector<FToken>& Tokens, const std::string& Where)
-		{
-			const std::optional<double> Seconds = Tokens.size() == 2 ? ParseNumber(Tokens[1].Text) : std::nullopt;
-			if (!Seconds || *Seconds < 0.0 || *Seconds > LongestSeconds || Tokens[1].PinName)
-			{
-				throw FUserError(fmt::format("{}: Sleep takes one number of seconds from 0 to {}, for example Sleep 0.5", Where, LongestSeconds));
-			}
-			return FSleepStatement{*Seconds};
-		}
-
-		FStatement ParseCall(const FBlueprintFunction& Function, const std::vector<FToken>& Tokens, const std::string& Where)
-		{
-			std::vector<std::optional<FPinValue>> Values(Function.Pins.size());
-			std::size_t NextPositional = 0;
-			bool bNamedSeen = false;
-			for (std::size_t Index = 1; Index < Tokens.size(); ++Index)
-			{
-				const FToken& Token = Tokens[Index];
-				std::size_t PinIndex = NextPositional;
-				if (Token.PinName)
-				{
-					bNamedSeen = true;
-					PinIndex = Function.Pins.size();
-					for (std::size_t Candidate = 0; Candidate < Function.Pins.size(); ++Candidate)
-					{
-						PinIndex = Function.Pins[Candidate].Name == *Token.PinName ? Candidate : PinIndex;
-					}
-					if (PinIndex == Function.Pins.size())
-					{
-						throw FUserError(Where + ": " + Function.Name + " has no pin " + Printable(*Token.PinName) + " (velomar-drive list shows its pins)");
-					}
-					if (Values[PinIndex])
-					{
-						throw FUserError(Where + ": pin " + *Token.PinName + " is given twice");
-					}
-				}
-				else if (bNamedSeen)
-				{
-					throw FUserError(Where + ": '" + Printable(Token.Text) + "' follows a named pin; put positional arguments first");
-				}
-				else if (PinIndex >= Function.Pins.size())
-				{
-					throw FUserError(Where + ": " + Function.Name + " takes " + std::to_string(Function.Pins.size()) + " argument(s), '"
-						+ Printable(Token.Text) + "' is one too many");
-				}
-				else
-				{
-					++NextPositional;
-				}
-				Values[PinIndex] = ParseValue(Function.Pins[PinIndex], Token.Text, Where);
-			}
-			FCallStatement Call{&Function, {}};
-			for (std::size_t Index = 0; Index < Values.size(); ++Index)
-			{
-				Call.Args.push_back(Values[Index] ? *Values[Index] : Function.Pins[Index].Default);
-			}
-			return Call;
-		}
-	}
-
-	std::optional<FStatement> ParseScriptLine(const std::string& Line, int LineNumber)
-	{
-		const std::string Where = "line " + std::to_string(LineNumber);
-		const std::vector<FToken> Tokens = Tokenize(Line, Where);
-		if (Tokens.empty())
-		{
-			return std::nullopt;
-		}
-		if (Tokens[0].PinName)
-		{
-			throw FUserError(Where + ": a line begins with a function name, not " + *Tokens[0].PinName + "=");
-		}
-		if (Tokens[0].Text == "Sleep")
-		{
-			return ParseSleep(Tokens, Where);
-		}
-		const FBlueprintFunction* const Function = FindBlueprintFunction(Tokens[0].Text);
-		if (Function == nullptr)
-		{
-			throw FUserError(Where + ": unknown function '" + Printable(Tokens[0].Text) + "' (velomar-drive list shows the seven a script calls, first; names are case-sensitive)");
-		}
-		return ParseCall(*Function, Tokens, Where);
-	}
-
-	namespace
-	{
-		struct FScriptLine
-		{
-			int LineNumber;
-			FStatement Statement;
-		};
-
-		// Each line to OnLine (blank and comment lines too), and each statement to Handle until
-		// it returns false: memory stays the same whatever the script's length.
-		template <typename FOnLine, typename FHandle>
-		void ForEachStatement(std::istream& Script, FOnLine&& OnLine, FHandle&& Handle)
-		{
-			int LineNumber = 1;
-			for (std::optional<std::string> Line; (Line = ReadBoundedLine(Script, LineNumber)); ++LineNumber)
-			{
-				OnLine(*Line);
-				if (std::optional<FStatement> Statement = ParseScriptLine(*Line, LineNumber))
-				{
-					if (!Handle(FScriptLine{LineNumber, std::move(*Statement)}))
-					{
-						return;
-					}
-				}
-			}
-		}
-	}
-
 	namespace
 	{
 		// The ease at the end of a script, and before a sender is replaced: asked to take this
@@ -340,32 +98,6 @@ namespace Velomar
 				throw FUserError(Refusal);
 			}
 		}
-
-		// The script once more for the run: a copy made while it was checked, so that the run
-		// executes the very text that was checked, whatever becomes of the file meanwhile.
-		class FSecondReading
-		{
-		public:
-			FSecondReading()
-				: Copy(OpenScratchFile("the script"))
-			{
-			}
-
-			// Called with each line as it is checked.
-			void Keep(const std::string& Line) { *Copy << Line << '\n'; }
-
-			std::istream& Rewound()
-			{
-				Copy->clear();
-				Copy->seekg(0);
-				return *Copy;
-			}
-
-			bool IsGood() const { return Copy->good(); }
-
-		private:
-			std::unique_ptr<std::fstream> Copy;
-		};
 
 		// Runs the statements one by one and keeps track of what the open rig last got, so that
 		// every way the script ends, or moves to another rig, eases the platform from there.
@@ -489,10 +221,7 @@ namespace Velomar
 			int OpenedAt = 0;
 			bool bNotParked = false;
 		};
-	}
 
-	namespace
-	{
 		enum class ECheck
 		{
 			Good,
