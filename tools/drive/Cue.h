@@ -42,6 +42,8 @@ namespace Velomar
 	};
 
 	bool IsCueingPreset(const std::string& Name);
+	// The presets' names as a sentence says them: "gentle, moderate or aggressive".
+	std::string CueingPresetNames();
 
 	// Plays Recording; returns the exit code, as RunMotion does. The guard eases in at the start
 	// and parks at the end, or as soon as Stop turns true.

@@ -315,8 +315,8 @@ namespace Velomar
 			// Kept for the command lines that pass it, out of the help: the guard holds the cue within the limits.
 			AddSenderOptions(*Cue, Options->Sender)->group("");
 			Cue->add_option("FILE", Options->RecordingPath, std::string("the recording ('-' reads standard input): ") + RecordingColumns)->required();
-			Cue->add_option("--preset", Options->Cueing.Preset, "gentle, moderate or aggressive")->capture_default_str()->check(
-				[](const std::string& Name) { return IsCueingPreset(Name) ? std::string() : "the preset is gentle, moderate or aggressive"; });
+			Cue->add_option("--preset", Options->Cueing.Preset, CueingPresetNames())->capture_default_str()->check(
+				[](const std::string& Name) { return IsCueingPreset(Name) ? std::string() : "the preset is " + CueingPresetNames(); });
 			CLI::Option* const DryRun = Cue->add_option("--dry-run", Options->Cueing.DryRunPath, "write the poses to this CSV file instead of sending");
 			Cue->add_option("--plot", Options->Cueing.PlotPath,
 				   "with --dry-run: also draw the recording, what the cue asked and what the guard sent, with the limits, to FILE.svg or FILE.html")

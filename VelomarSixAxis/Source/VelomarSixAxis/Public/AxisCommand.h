@@ -5,9 +5,8 @@
 #include "AxisCommand.generated.h"
 
 // Motion commands to the platform's controller. Call these from the game thread only: the limits
-// and the sender are module-wide state without locks. (Notes stand here, not above a function,
-// where the header tool would turn them into the node's tooltip. The empty documentation comment
-// below is the class's reflected comment, and leaves the class without a tooltip, as it always was.)
+// and the sender are module-wide state without locks. (Notes stand here, and the documentation
+// comment below is empty, for the reasons UDPSender.h gives.)
 
 /**
  *
