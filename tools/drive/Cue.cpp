@@ -2,6 +2,7 @@
 
 #include "AxisCommand.h"
 #include "CuePlot.h"
+#include "CuePresets.h"
 #include "EngineVectors.h"
 #include "ExitCodes.h"
 #include "UDPSender.h"
@@ -21,36 +22,6 @@ namespace Velomar
 {
 	namespace
 	{
-		struct FPreset
-		{
-			const char* Name;
-			FVelomarCueingParameters (*Make)();
-		};
-		constexpr std::array<FPreset, 3> Presets{{
-			{"gentle", &UVelomarMotion::GentleCueing},
-			{"moderate", &UVelomarMotion::ModerateCueing},
-			{"aggressive", &UVelomarMotion::AggressiveCueing},
-		}};
-
-		const FPreset* FindPreset(const std::string& Name)
-		{
-			for (const FPreset& Preset : Presets)
-			{
-				if (Name == Preset.Name)
-				{
-					return &Preset;
-				}
-			}
-			return nullptr;
-		}
-
-		// The command line has checked the name.
-		FVelomarCueingParameters PresetParameters(const std::string& Name)
-		{
-			const FPreset* const Preset = FindPreset(Name);
-			return Preset != nullptr ? Preset->Make() : UVelomarMotion::ModerateCueing();
-		}
-
 		struct FCueStep
 		{
 			FPose Asked; // by the cue
@@ -61,9 +32,9 @@ namespace Velomar
 		class FCueChain
 		{
 		public:
-			FCueChain(const std::string& Preset, const FSenderOptions& Sender)
+			FCueChain(const FVelomarCueingParameters& Cueing, const FSenderOptions& Sender)
 			{
-				Cue.Parameters = PresetParameters(Preset);
+				Cue.Parameters = Cueing;
 				ConfigureGuard(Guard, Sender);
 				Guard.Engage();
 			}
@@ -165,7 +136,7 @@ namespace Velomar
 			const std::optional<FVelomarRigModel> Rig = Sender.Workspace ? std::optional<FVelomarRigModel>(*Sender.Workspace) : std::nullopt;
 			File << "time_s,move_x_mm,move_y_mm,move_z_mm,rotate_x_deg,rotate_y_deg,rotate_z_deg"
 				 << (Rig ? ",leg1_mm,leg2_mm,leg3_mm,leg4_mm,leg5_mm,leg6_mm,reachable" : "") << "\n";
-			FCueChain Chain(Options.Preset, Sender);
+			FCueChain Chain(CueingPreset(Options.Preset), Sender);
 			const double Tick = 1.0 / RateHz;
 			std::optional<FCuePlot> Plot;
 			if (Options.PlotPath)
@@ -223,21 +194,6 @@ namespace Velomar
 		}
 	}
 
-	std::string CueingPresetNames()
-	{
-		std::string Names;
-		for (std::size_t Index = 0; Index < Presets.size(); ++Index)
-		{
-			Names += (Index == 0 ? "" : Index + 1 == Presets.size() ? " or " : ", ") + std::string(Presets[Index].Name);
-		}
-		return Names;
-	}
-
-	bool IsCueingPreset(const std::string& Name)
-	{
-		return FindPreset(Name) != nullptr;
-	}
-
 	int RunCue(const FProfile& Recording, const FSenderOptions& Sender, double RateHz, const FCueOptions& Options, std::ostream& Out,
 		std::ostream& Err, const std::atomic<bool>& Stop)
 	{
@@ -250,7 +206,7 @@ namespace Velomar
 		{
 			return ExitCode::WorkFailed;
 		}
-		FCueChain Chain(Options.Preset, Sender);
+		FCueChain Chain(CueingPreset(Options.Preset), Sender);
 		const FDriveClock& Clock = Sender.Clock;
 		const FPacer::FClock::time_point Start = Clock.Now();
 		FPacer Pacer(Start, RateHz);

@@ -2,6 +2,7 @@
 // motion guard to the rig, or to a CSV file of the poses in a dry run.
 #pragma once
 
+#include "CuePresets.h"
 #include "MotionRun.h"
 
 #include <array>
@@ -40,10 +41,6 @@ namespace Velomar
 		std::optional<std::string> PlotPath;
 		std::string Recording;
 	};
-
-	bool IsCueingPreset(const std::string& Name);
-	// The presets' names as a sentence says them: "gentle, moderate or aggressive".
-	std::string CueingPresetNames();
 
 	// Plays Recording; returns the exit code, as RunMotion does. The guard eases in at the start
 	// and parks at the end, or as soon as Stop turns true.

@@ -12,6 +12,7 @@
 #include "Motion.h"
 #include "MotionRun.h"
 #include "NumberText.h"
+#include "OmctCommand.h"
 #include "RealTime.h"
 #include "Script.h"
 #include "ScriptLine.h"
@@ -400,6 +401,7 @@ namespace Velomar
 		AddCueCommand(App, Drive);
 		AddListCommand(App, Drive);
 		AddDemoCommand(App, Drive);
+		AddOmctCommand(App, Out, Err, Stop, bErrIsTerminal, Drive.Result);
 		for (CLI::App* const Command : App.get_subcommands({}))
 		{
 			Command->footer("--project DIR (before or after the command): " + ProjectHelp);

@@ -102,4 +102,35 @@ namespace Velomar
 													   "their units (mm, deg) against the limits")
 			<< "\n";
 	}
+
+	bool DiffersBeyondHeldBack(double Asked, double Sent, double Limit)
+	{
+		return std::fabs(Sent - Asked) > HeldBackFraction * std::fabs(Limit);
+	}
+
+	void FHeldSpans::Add(double Seconds, bool bDiffers)
+	{
+		if (bDiffers && !OpenSince)
+		{
+			OpenSince = Seconds;
+		}
+		else if (!bDiffers && OpenSince)
+		{
+			if (Seconds - *OpenSince >= HeldBackSeconds)
+			{
+				Closed.push_back({*OpenSince, Seconds});
+			}
+			OpenSince.reset();
+		}
+	}
+
+	std::vector<FTimeSpan> FHeldSpans::Spans(double EndSeconds) const
+	{
+		std::vector<FTimeSpan> All = Closed;
+		if (OpenSince && EndSeconds - *OpenSince >= HeldBackSeconds)
+		{
+			All.push_back({*OpenSince, EndSeconds});
+		}
+		return All;
+	}
 }

@@ -9,9 +9,38 @@
 #include <array>
 #include <optional>
 #include <ostream>
+#include <vector>
 
 namespace Velomar
 {
+	// The guard held an ask back where what it sent differs from what was asked by more than
+	// this fraction of the axis's limit for this long or longer: shorter or smaller, it is a
+	// tick's rounding or the guard's own ease, not motion the rider misses.
+	inline constexpr double HeldBackFraction = 0.01;
+	inline constexpr double HeldBackSeconds = 0.05;
+
+	bool DiffersBeyondHeldBack(double Asked, double Sent, double Limit);
+
+	struct FTimeSpan
+	{
+		double From = 0.0;
+		double To = 0.0;
+	};
+
+	// The spans of a sequence of steps that were held back HeldBackSeconds or longer; a span
+	// runs from its first step held back to the first step that was not.
+	class FHeldSpans
+	{
+	public:
+		void Add(double Seconds, bool bDiffers);
+		// Every span, one still open ending at EndSeconds.
+		std::vector<FTimeSpan> Spans(double EndSeconds) const;
+
+	private:
+		std::vector<FTimeSpan> Closed;
+		std::optional<double> OpenSince;
+	};
+
 	class FHeldBack
 	{
 	public:

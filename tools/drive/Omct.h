@@ -1,0 +1,98 @@
+// The objective motion cueing test: the plug-in's own cue (and guard) driven with a sine on one
+// input at a time, and the fundamental of what reaches the rider read back as gain and phase,
+// test by test and frequency by frequency, in process, sending nothing.
+#pragma once
+
+#include "GameAxes.h"
+#include "VelomarCueingParameters.h"
+#include "VelomarGuardParameters.h"
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Velomar
+{
+	// rad/s: a third of a decade apart, as flight simulators are tested.
+	inline constexpr std::array<double, 12> OmctFrequencies{0.1, 0.158, 0.251, 0.398, 0.631, 1.0, 1.585, 2.512, 3.981, 6.31, 10.0, 15.85};
+
+	// What reaches the rider, in the senses of SetSendData's pins.
+	enum class EOmctOutput
+	{
+		Pitch, // rotate.Y, deg, front up
+		Roll,  // rotate.X, deg, left side up (the vehicle's roll to the right)
+		Yaw,   // rotate.Z, deg, turning right
+		Surge, // the rider's specific force forward, m/s^2
+		Sway,  // to the right, m/s^2
+		Heave, // up, less gravity, m/s^2
+	};
+
+	struct FOmctTest
+	{
+		std::string_view Name;
+		// The recording's input the sine drives (RecordingInputs: force forward, right, up,
+		// roll, pitch, yaw rate).
+		std::size_t Input;
+		EOmctOutput Output;
+		// The sine's default amplitude, in the input's unit: well within the limits and the
+		// guard's speeds on every preset, though the tilt's rate limit makes its channel's
+		// figures depend on the amplitude above about 1 rad/s.
+		double Amplitude;
+		std::string_view Unit;
+	};
+
+	// A rate drives its angle: gain and phase are against the vehicle's angle (the rate's
+	// integral), so that a rotation's gain is rider's degrees over the vehicle's degrees.
+	inline constexpr std::array<FOmctTest, 10> OmctTests{{
+		{"pitch_rate_to_pitch", 4, EOmctOutput::Pitch, 5.0, "deg/s"},
+		{"roll_rate_to_roll", 3, EOmctOutput::Roll, 5.0, "deg/s"},
+		{"yaw_rate_to_yaw", 5, EOmctOutput::Yaw, 5.0, "deg/s"},
+		{"surge_to_surge", 0, EOmctOutput::Surge, 0.1, "m/s^2"},
+		{"sway_to_sway", 1, EOmctOutput::Sway, 0.1, "m/s^2"},
+		{"heave_to_heave", 2, EOmctOutput::Heave, 0.1, "m/s^2"},
+		{"pitch_rate_to_surge", 4, EOmctOutput::Surge, 5.0, "deg/s"},
+		{"roll_rate_to_sway", 3, EOmctOutput::Sway, 5.0, "deg/s"},
+		{"surge_to_pitch", 0, EOmctOutput::Pitch, 0.1, "m/s^2"},
+		{"sway_to_roll", 1, EOmctOutput::Roll, 0.1, "m/s^2"},
+	}};
+
+	// Each sine runs at the cue's own rate, one filter step a tick, first for the transient to
+	// die away (the guard's ease in, the filters' start): SettleSeconds or SkippedPeriods,
+	// whichever is longer, in whole periods; then FittedPeriods are fitted with a sine and
+	// an offset by least squares.
+	inline constexpr double OmctSettleSeconds = 15.0;
+	inline constexpr int OmctSkippedPeriods = 2;
+	inline constexpr int OmctFittedPeriods = 2;
+
+	struct FOmctSetup
+	{
+		FVelomarCueingParameters Cueing;
+		FGameLimits Limits = CommonRigLimits;
+		FVelomarGuardParameters Guard;
+		bool bCueOnly = false;
+		double AmplitudeScale = 1.0;
+	};
+
+	struct FOmctRow
+	{
+		const FOmctTest* Test = nullptr;
+		double Frequency = 0.0;
+		double Amplitude = 0.0;
+		double Gain = 0.0;
+		// Degrees, unwrapped along the frequencies from where the gain is largest.
+		double PhaseDegrees = 0.0;
+		// The guard held the cue back during the fitted periods (HeldBack.h).
+		bool bGuardLimited = false;
+	};
+
+	// The whole periods skipped before the fit at Frequency (rad/s).
+	int OmctSkipped(double Frequency);
+
+	// Every test at every frequency, in OmctTests' order; sets the plug-in's limits to the setup's.
+	std::vector<FOmctRow> RunOmct(const FOmctSetup& Setup);
+
+	inline constexpr const char* OmctCsvHeader = "test,frequency_rad_s,input_amplitude,input_unit,gain,phase_deg,guard_limited";
+	std::string OmctCsv(const std::vector<FOmctRow>& Rows);
+}
