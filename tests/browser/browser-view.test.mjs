@@ -4,7 +4,8 @@
 // the page reconnects to a monitor started again. Its charts draw every datagram, its counts
 // reset and pause, it draws nothing when nothing changes, and its camera fits any rig. Its
 // figures say only what is known: nothing before a datagram, samples where their datagrams
-// arrived, stale after a second, legs unknown without the limits.
+// arrived, stale after a second, legs unknown without the limits. The driver's pictures (a
+// dry run's, the objective motion cueing test's) parse and say what their rows say.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -617,6 +618,121 @@ test('a dry run pictures the recording, the cue and the guard, to SVG and to a p
     assert.deepEqual(requests, [`file://${pictures.html}`], 'the page asks for nothing but itself');
     assert.deepEqual(errors, []);
     await page.screenshot({ path: join(ARTEFACTS, 'cue-plot.png'), fullPage: true });
+  } finally {
+    await browser.close();
+  }
+});
+
+// The objective motion cueing test's picture, parsed as the browser parses it: every point of
+// every test, gain and phase, where its row of the CSV puts it (within a pixel), hollow exactly
+// where the guard held the cue back, the lines at gain 1 and phase 0, the strip at 1 rad/s
+// saying the CSV's figures, and the HTML page asking for nothing beyond itself.
+test('omct pictures each test\'s gain and phase where its CSV rows put them, to SVG and to a page of its own', async (t) => {
+  const work = mkdtempSync(join(tmpdir(), 'velomar-omct-'));
+  t.after(() => rmSync(work, { recursive: true, force: true }));
+  // Aggressive sines ten times their default: the guard holds some back.
+  const runs = [
+    { csv: join(work, 'guarded.csv'), picture: join(work, 'omct.svg'), flags: [] },
+    { csv: join(work, 'alone.csv'), picture: join(work, 'omct.html'), flags: ['--cue-only'] },
+  ];
+  for (const run of runs) {
+    const child = spawn(DRIVE, ['omct', '--preset', 'aggressive', '--amplitude-scale', '10', '--csv', run.csv, '--plot', run.picture, ...run.flags]);
+    let output = '';
+    child.stdout.on('data', (chunk) => { output += chunk; });
+    child.stderr.on('data', (chunk) => { output += chunk; });
+    const [code] = await once(child, 'exit');
+    assert.equal(code, 0, output);
+    assert.match(output, /pictured in/, output);
+  }
+  const rowsOf = (path) => {
+    const [header, ...lines] = readFileSync(path, 'utf8').trim().split('\n');
+    assert.equal(header, 'test,frequency_rad_s,input_amplitude,input_unit,gain,phase_deg,guard_limited');
+    return lines.map((line) => {
+      const [test, frequency, , , gain, phase, limited] = line.split(',');
+      return { test, frequency: Number(frequency), gain: Number(gain), phase: Number(phase), limited: limited === '1' };
+    });
+  };
+  const configs = { 'cue and guard': rowsOf(runs[0].csv), 'cue alone': rowsOf(runs[1].csv) };
+  assert.ok(configs['cue and guard'].some((row) => row.limited), 'the guard held some sines back');
+  assert.ok(!configs['cue alone'].some((row) => row.limited), 'the cue alone has no guard to hold anything back');
+
+  const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--no-sandbox'] });
+  try {
+    const page = await browser.newPage();
+    page.setDefaultTimeout(PATIENCE_MS);
+    const requests = [];
+    page.on('request', (request) => requests.push(request.url()));
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    await page.goto(`file://${runs[1].picture}`);
+    assert.deepEqual(requests, [`file://${runs[1].picture}`], 'the page asks for nothing but itself');
+    assert.deepEqual(errors, []);
+    const pictures = [readFileSync(runs[0].picture, 'utf8'), await page.evaluate(() => document.querySelector('svg').outerHTML)];
+    for (const text of pictures) {
+      const drawn = await page.evaluate((svgText) => {
+        const svg = new DOMParser().parseFromString(svgText, 'image/svg+xml');
+        if (svg.querySelector('parsererror')) {
+          return svg.querySelector('parsererror').textContent;
+        }
+        return {
+          panels: [...svg.querySelectorAll('g.bode-panel')].map((panel) => {
+            const number = (name) => Number(panel.dataset[name]);
+            const [low, high, top, bottom, left, right, from, to] = ['low', 'high', 'top', 'bottom', 'left', 'right', 'from', 'to'].map(number);
+            return {
+              test: panel.dataset.test,
+              kind: panel.dataset.kind,
+              pixel: (high - low) / (bottom - top),
+              xPixel: (Math.log10(to) - Math.log10(from)) / (right - left),
+              lines: Object.fromEntries(['unity', 'zero'].map((name) => {
+                const line = panel.querySelector(`line.${name}`);
+                return [name, line === null ? null : low + ((bottom - Number(line.getAttribute('y1'))) / (bottom - top)) * (high - low)];
+              })),
+              points: [...panel.querySelectorAll('circle.point')].map((circle) => ({
+                config: circle.dataset.config,
+                frequency: Number(circle.dataset.frequency),
+                below: circle.classList.contains('below'),
+                hollow: circle.getAttribute('fill') === 'white',
+                value: low + ((bottom - Number(circle.getAttribute('cy'))) / (bottom - top)) * (high - low),
+                logFrequency: Math.log10(from) + ((Number(circle.getAttribute('cx')) - left) / (right - left)) * (Math.log10(to) - Math.log10(from)),
+              })),
+            };
+          }),
+          strip: [...svg.querySelectorAll('text.strip-cell')].map((cell) => ({ test: cell.dataset.test, config: cell.dataset.config, text: cell.textContent })),
+        };
+      }, text);
+      assert.equal(typeof drawn, 'object', `the picture parses: ${drawn}`);
+      assert.equal(drawn.panels.length, 20, 'a gain and a phase panel for each of the ten tests');
+      for (const panel of drawn.panels) {
+        const where = `${panel.test} ${panel.kind}`;
+        assert.ok(Math.abs(panel.kind === 'gain' ? panel.lines.unity : panel.lines.zero) <= panel.pixel, `${where}: its line at gain 1 or phase 0`);
+        for (const [config, rows] of Object.entries(configs)) {
+          const expected = rows.filter((row) => row.test === panel.test);
+          const points = panel.points.filter((point) => point.config === config);
+          assert.equal(points.length, 12, `${where}, ${config}: a point per frequency`);
+          points.forEach((point, index) => {
+            const row = expected[index];
+            assert.equal(point.frequency, row.frequency, `${where}, ${config}: frequencies in order`);
+            assert.ok(Math.abs(point.logFrequency - Math.log10(row.frequency)) <= panel.xPixel, `${where}, ${config}, ${row.frequency} rad/s: drawn at its frequency`);
+            assert.equal(point.hollow, row.limited, `${where}, ${config}, ${row.frequency} rad/s: hollow where the guard held back`);
+            if (panel.kind === 'gain') {
+              if (!point.below) {
+                assert.ok(Math.abs(point.value - Math.log10(row.gain)) <= panel.pixel, `${where}, ${config}, ${row.frequency} rad/s: gain ${row.gain} drawn at ${10 ** point.value}`);
+              }
+            } else {
+              assert.ok(Math.abs(point.value - row.phase) <= panel.pixel, `${where}, ${config}, ${row.frequency} rad/s: phase ${row.phase} drawn at ${point.value}`);
+            }
+          });
+        }
+      }
+      assert.equal(drawn.strip.length, 20, 'the strip holds each test of each configuration');
+      for (const cell of drawn.strip) {
+        const row = configs[cell.config].find((candidate) => candidate.test === cell.test && candidate.frequency === 1);
+        const [gain, phase] = cell.text.split('∠').map((part) => parseFloat(part));
+        assert.ok(Math.abs(gain - row.gain) <= 0.005 * row.gain, `strip ${cell.test}, ${cell.config}: gain ${cell.text} against ${row.gain}`);
+        assert.ok(Math.abs(phase - row.phase) <= 0.5, `strip ${cell.test}, ${cell.config}: phase ${cell.text} against ${row.phase}`);
+      }
+    }
+    await page.screenshot({ path: join(ARTEFACTS, 'omct-bode.png'), fullPage: true });
   } finally {
     await browser.close();
   }

@@ -160,4 +160,17 @@ namespace Velomar
 			In.unget();
 		}
 	}
+
+	bool IsSameFile(const std::string& Input, const std::string& Output)
+	{
+		const std::filesystem::path In = Input == "-" ? std::filesystem::path("/dev/stdin") : std::filesystem::path(Input);
+		std::error_code Error;
+		if (std::filesystem::exists(In, Error) && std::filesystem::exists(Output, Error))
+		{
+			// Writing a device twice destroys nothing.
+			return std::filesystem::is_regular_file(Output, Error) && std::filesystem::equivalent(In, Output, Error);
+		}
+		const std::filesystem::path Where = std::filesystem::weakly_canonical(Output, Error);
+		return !Error && Where == std::filesystem::weakly_canonical(In, Error) && !Error;
+	}
 }

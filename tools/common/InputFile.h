@@ -64,4 +64,8 @@ namespace Velomar
 
 	// Skips a UTF-8 byte-order mark, which Windows editors write, at In's position, if there is one.
 	void SkipByteOrderMark(std::istream& In);
+
+	// Whether Output names the regular file Input names, however each is spelt ('-' is
+	// standard input); an output not written yet, by where it would be.
+	bool IsSameFile(const std::string& Input, const std::string& Output);
 }

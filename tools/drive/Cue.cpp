@@ -5,6 +5,7 @@
 #include "CuePresets.h"
 #include "EngineVectors.h"
 #include "ExitCodes.h"
+#include "InputFile.h"
 #include "UDPSender.h"
 #include "UserError.h"
 #include "UserText.h"
@@ -90,21 +91,6 @@ namespace Velomar
 				ReportWriteFailure(Path, Err);
 			}
 			return static_cast<bool>(File);
-		}
-
-		// Whether Output names the regular file Input names, however each is spelt ('-' is
-		// standard input); an output not written yet, by where it would be.
-		bool IsSameFile(const std::string& Input, const std::string& Output)
-		{
-			const std::filesystem::path In = Input == "-" ? std::filesystem::path("/dev/stdin") : std::filesystem::path(Input);
-			std::error_code Error;
-			if (std::filesystem::exists(In, Error) && std::filesystem::exists(Output, Error))
-			{
-				// Writing a device twice destroys nothing.
-				return std::filesystem::is_regular_file(Output, Error) && std::filesystem::equivalent(In, Output, Error);
-			}
-			const std::filesystem::path Where = std::filesystem::weakly_canonical(Output, Error);
-			return !Error && Where == std::filesystem::weakly_canonical(In, Error) && !Error;
 		}
 
 		// Before anything is written: an output on top of the recording, or of the other output,

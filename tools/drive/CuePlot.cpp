@@ -25,23 +25,6 @@ namespace Velomar
 		// Sent differs from asked by more than this fraction of the limit: the guard held it back.
 		constexpr double HeldBack = 1e-3;
 
-		std::string XmlText(std::string_view Text)
-		{
-			std::string Escaped;
-			for (const char Character : Text)
-			{
-				switch (Character)
-				{
-				case '&': Escaped += "&amp;"; break;
-				case '<': Escaped += "&lt;"; break;
-				case '>': Escaped += "&gt;"; break;
-				case '"': Escaped += "&quot;"; break;
-				default: Escaped += Character;
-				}
-			}
-			return Escaped;
-		}
-
 		std::array<double, 6> Channels(const FPose& Pose)
 		{
 			return Components(FromEngine(Pose.Move), FromEngine(Pose.Rotate));
@@ -62,6 +45,29 @@ namespace Velomar
 			return 10.0 * Power;
 		}
 
+	}
+
+	std::string XmlText(std::string_view Text)
+	{
+		std::string Escaped;
+		for (const char Character : Text)
+		{
+			switch (Character)
+			{
+			case '&': Escaped += "&amp;"; break;
+			case '<': Escaped += "&lt;"; break;
+			case '>': Escaped += "&gt;"; break;
+			case '"': Escaped += "&quot;"; break;
+			default: Escaped += Character;
+			}
+		}
+		return Escaped;
+	}
+
+	std::string HtmlPage(std::string_view Title, std::string_view Svg)
+	{
+		return fmt::format("<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>{}</title>\n</head>\n<body style=\"margin:0\">\n{}</body>\n</html>\n",
+			XmlText(Title), Svg);
 	}
 
 	std::optional<EPlotFormat> PlotFormatFor(const std::string& Path)
@@ -280,7 +286,6 @@ namespace Velomar
 
 	std::string FCuePlot::Html() const
 	{
-		return fmt::format("<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>{}</title>\n</head>\n<body style=\"margin:0\">\n{}</body>\n</html>\n",
-			XmlText(Title), Svg());
+		return HtmlPage(Title, Svg());
 	}
 }

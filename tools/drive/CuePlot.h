@@ -26,6 +26,10 @@ namespace Velomar
 
 	// What a file's name asks for: FILE.svg or FILE.html; nothing for any other name.
 	std::optional<EPlotFormat> PlotFormatFor(const std::string& Path);
+	// Text as it stands in XML, its markup characters escaped.
+	std::string XmlText(std::string_view Text);
+	// An SVG in a page of its own, which asks for nothing else.
+	std::string HtmlPage(std::string_view Title, std::string_view Svg);
 
 	class FCuePlot
 	{

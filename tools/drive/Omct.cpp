@@ -158,17 +158,17 @@ namespace Velomar
 			return (Turned <= 0.0 ? Turned + 360.0 : Turned) - 180.0;
 		}
 
-		// Each test's phases as one curve: from the frequency of the largest gain, where the
-		// phase is best defined, each next one within half a turn of its neighbour.
-		void Unwrap(std::vector<FOmctRow>::iterator First, std::vector<FOmctRow>::iterator Last)
+		// A test's phases as one curve: from the end of its passband, within half a turn of the
+		// phase it passes with, each next one within half a turn of its neighbour.
+		void Unwrap(const FOmctTest& Test, std::vector<FOmctRow>::iterator First, std::vector<FOmctRow>::iterator Last)
 		{
-			const auto Peak = std::max_element(First, Last, [](const FOmctRow& A, const FOmctRow& B) { return A.Gain < B.Gain; });
-			Peak->PhaseDegrees = Wrapped(Peak->PhaseDegrees);
-			for (auto Row = Peak; Row + 1 != Last; ++Row)
+			const auto Anchor = Test.bPassesHigh ? Last - 1 : First;
+			Anchor->PhaseDegrees = Test.PassPhase + Wrapped(Anchor->PhaseDegrees - Test.PassPhase);
+			for (auto Row = Anchor; Row + 1 != Last; ++Row)
 			{
 				(Row + 1)->PhaseDegrees = Row->PhaseDegrees + Wrapped((Row + 1)->PhaseDegrees - Row->PhaseDegrees);
 			}
-			for (auto Row = Peak; Row != First; --Row)
+			for (auto Row = Anchor; Row != First; --Row)
 			{
 				(Row - 1)->PhaseDegrees = Row->PhaseDegrees + Wrapped((Row - 1)->PhaseDegrees - Row->PhaseDegrees);
 			}
@@ -192,7 +192,7 @@ namespace Velomar
 			{
 				Rows.push_back(RunPoint(Setup, Test, Frequency));
 			}
-			Unwrap(Rows.begin() + static_cast<std::ptrdiff_t>(First), Rows.end());
+			Unwrap(Test, Rows.begin() + static_cast<std::ptrdiff_t>(First), Rows.end());
 		}
 		return Rows;
 	}

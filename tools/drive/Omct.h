@@ -41,21 +41,28 @@ namespace Velomar
 		// figures depend on the amplitude above about 1 rad/s.
 		double Amplitude;
 		std::string_view Unit;
+		// Where the channel passes its input, a high-pass's high frequencies or the tilt's low
+		// ones, and the phase the rider's response has there: the phases are unwrapped from
+		// there, within half a turn of it.
+		bool bPassesHigh;
+		double PassPhase;
 	};
 
 	// A rate drives its angle: gain and phase are against the vehicle's angle (the rate's
 	// integral), so that a rotation's gain is rider's degrees over the vehicle's degrees.
+	// Rolling right (rotate.X, left side up) tilts gravity to the rider's left, and a force to
+	// the right is cued by lowering the left side: those two pass half a turn round.
 	inline constexpr std::array<FOmctTest, 10> OmctTests{{
-		{"pitch_rate_to_pitch", 4, EOmctOutput::Pitch, 5.0, "deg/s"},
-		{"roll_rate_to_roll", 3, EOmctOutput::Roll, 5.0, "deg/s"},
-		{"yaw_rate_to_yaw", 5, EOmctOutput::Yaw, 5.0, "deg/s"},
-		{"surge_to_surge", 0, EOmctOutput::Surge, 0.1, "m/s^2"},
-		{"sway_to_sway", 1, EOmctOutput::Sway, 0.1, "m/s^2"},
-		{"heave_to_heave", 2, EOmctOutput::Heave, 0.1, "m/s^2"},
-		{"pitch_rate_to_surge", 4, EOmctOutput::Surge, 5.0, "deg/s"},
-		{"roll_rate_to_sway", 3, EOmctOutput::Sway, 5.0, "deg/s"},
-		{"surge_to_pitch", 0, EOmctOutput::Pitch, 0.1, "m/s^2"},
-		{"sway_to_roll", 1, EOmctOutput::Roll, 0.1, "m/s^2"},
+		{"pitch_rate_to_pitch", 4, EOmctOutput::Pitch, 5.0, "deg/s", true, 0.0},
+		{"roll_rate_to_roll", 3, EOmctOutput::Roll, 5.0, "deg/s", true, 0.0},
+		{"yaw_rate_to_yaw", 5, EOmctOutput::Yaw, 5.0, "deg/s", true, 0.0},
+		{"surge_to_surge", 0, EOmctOutput::Surge, 0.1, "m/s^2", false, 0.0},
+		{"sway_to_sway", 1, EOmctOutput::Sway, 0.1, "m/s^2", false, 0.0},
+		{"heave_to_heave", 2, EOmctOutput::Heave, 0.1, "m/s^2", true, 0.0},
+		{"pitch_rate_to_surge", 4, EOmctOutput::Surge, 5.0, "deg/s", true, 0.0},
+		{"roll_rate_to_sway", 3, EOmctOutput::Sway, 5.0, "deg/s", true, 180.0},
+		{"surge_to_pitch", 0, EOmctOutput::Pitch, 0.1, "m/s^2", false, 0.0},
+		{"sway_to_roll", 1, EOmctOutput::Roll, 0.1, "m/s^2", false, 180.0},
 	}};
 
 	// Each sine runs at the cue's own rate, one filter step a tick, first for the transient to
@@ -81,7 +88,8 @@ namespace Velomar
 		double Frequency = 0.0;
 		double Amplitude = 0.0;
 		double Gain = 0.0;
-		// Degrees, unwrapped along the frequencies from where the gain is largest.
+		// Degrees, positive ahead of the vehicle, unwrapped along the frequencies from the test's
+		// passband.
 		double PhaseDegrees = 0.0;
 		// The guard held the cue back during the fitted periods (HeldBack.h).
 		bool bGuardLimited = false;

@@ -1,9 +1,12 @@
 #include "OmctCommand.h"
 
+#include "BodePlot.h"
 #include "CommandLineChecks.h"
+#include "CuePlot.h"
 #include "CuePresets.h"
 #include "DriveSession.h"
 #include "ExitCodes.h"
+#include "InputFile.h"
 #include "Omct.h"
 #include "UdpReceiver.h"
 #include "UserText.h"
@@ -15,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace Velomar
 {
@@ -28,6 +32,7 @@ namespace Velomar
 			bool bCueOnly = false;
 			double AmplitudeScale = 1.0;
 			std::optional<std::string> CsvPath;
+			std::optional<std::string> PlotPath;
 		};
 
 		bool WriteFile(const std::string& Path, const std::string& Text, std::ostream& Err)
@@ -42,10 +47,40 @@ namespace Velomar
 			return static_cast<bool>(File);
 		}
 
+		std::string Configuration(bool bCueOnly)
+		{
+			return bCueOnly ? "cue alone" : "cue and guard";
+		}
+
+		std::string Cueing(const FOmctOptions& Options)
+		{
+			return Options.ParametersPath ? Printable(*Options.ParametersPath) : Options.Preset + " preset";
+		}
+
 		std::string Describe(const FOmctOptions& Options)
 		{
-			return fmt::format("{}, {}, limits {}, amplitudes x{:g}", Options.ParametersPath ? Printable(*Options.ParametersPath) : Options.Preset + " preset",
-				Options.bCueOnly ? "cue alone" : "cue and guard", Printable(Options.Limits), Options.AmplitudeScale);
+			return fmt::format("{}, {}, limits {}, amplitudes x{:g}", Cueing(Options), Configuration(Options.bCueOnly), Printable(Options.Limits),
+				Options.AmplitudeScale);
+		}
+
+		// Before anything runs: an output on top of the parameters or of the other output would
+		// destroy what the run reads or writes.
+		void RefuseOverwriting(const FOmctOptions& Options)
+		{
+			const auto Refuse = [](const char* Option, const std::string& Path, const char* What) {
+				throw FUserError(fmt::format("{} {} is {}, which writing it would destroy: name another file", Option, Printable(Path), What));
+			};
+			for (const auto& [Option, Path] : {std::pair{"--csv", Options.CsvPath}, std::pair{"--plot", Options.PlotPath}})
+			{
+				if (Path && Options.ParametersPath && IsSameFile(*Options.ParametersPath, *Path))
+				{
+					Refuse(Option, *Path, "the cueing parameters");
+				}
+			}
+			if (Options.CsvPath && Options.PlotPath && IsSameFile(*Options.CsvPath, *Options.PlotPath))
+			{
+				Refuse("--plot", *Options.PlotPath, "the --csv file");
+			}
 		}
 
 		void PrintRows(const std::vector<FOmctRow>& Rows, std::ostream& Out)
@@ -76,8 +111,15 @@ namespace Velomar
 			->check(FiniteNumber())
 			->check(Between(0.01, 100.0, "the scale is"));
 		Command->add_option("--csv", Options->CsvPath, std::string("write the rows to this CSV file: ") + OmctCsvHeader);
+		Command
+			->add_option("--plot", Options->PlotPath,
+				"draw each test's gain and phase, the cue and guard beside the cue alone, to FILE.svg or FILE.html")
+			->check([](const std::string& Path) {
+				return PlotFormatFor(Path) ? std::string() : "the plot is written as SVG or HTML: name it FILE.svg or FILE.html";
+			});
 		Command->callback([Options, &Out, &Err, &Stop, bErrIsTerminal, &Result] {
 			const FDriveSession Session(Err, bErrIsTerminal);
+			RefuseOverwriting(*Options);
 			const std::optional<FGameLimits> Limits = ParseLimits(Options->Limits);
 			if (!Limits)
 			{
@@ -98,6 +140,22 @@ namespace Velomar
 			{
 				Result = ExitCode::WorkFailed;
 				return;
+			}
+			if (Options->PlotPath)
+			{
+				// The other configuration beside the one asked for.
+				FOmctSetup Other = Setup;
+				Other.bCueOnly = !Setup.bCueOnly;
+				const std::vector<FBodeTrace> Traces{{Configuration(Setup.bCueOnly), Rows}, {Configuration(Other.bCueOnly), RunOmct(Other)}};
+				const std::string Title = fmt::format("velomar-drive omct: {}, limits {}, amplitudes x{:g}", Cueing(*Options), Printable(Options->Limits),
+					Options->AmplitudeScale);
+				const std::string Svg = BodeSvg(Traces, Title);
+				if (!WriteFile(*Options->PlotPath, PlotFormatFor(*Options->PlotPath) == EPlotFormat::Html ? HtmlPage(Title, Svg) : Svg, Err))
+				{
+					Result = ExitCode::WorkFailed;
+					return;
+				}
+				Out << "pictured in " << Printable(*Options->PlotPath) << "\n";
 			}
 			Result = ExitCode::Done;
 		});
