@@ -6,6 +6,7 @@
 #include "EngineVectors.h"
 #include "ExitCodes.h"
 #include "InputFile.h"
+#include "ManeuverFigures.h"
 #include "UDPSender.h"
 #include "UserError.h"
 #include "UserText.h"
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <utility>
 
 namespace Velomar
 {
@@ -81,16 +83,21 @@ namespace Velomar
 			Err << "velomar-drive: writing " << Printable(Path) << " failed: check the folder exists, is writable and has room\n";
 		}
 
-		bool WritePlot(const FCuePlot& Plot, const std::string& Path, std::ostream& Err)
+		bool WriteText(const std::string& Text, const std::string& Path, std::ostream& Err)
 		{
 			std::ofstream File(Path, std::ios::trunc);
-			File << (PlotFormatFor(Path) == EPlotFormat::Html ? Plot.Html() : Plot.Svg());
+			File << Text;
 			File.flush();
 			if (!File)
 			{
 				ReportWriteFailure(Path, Err);
 			}
 			return static_cast<bool>(File);
+		}
+
+		bool WritePlot(const FCuePlot& Plot, const std::string& Path, std::ostream& Err)
+		{
+			return WriteText(PlotFormatFor(Path) == EPlotFormat::Html ? Plot.Html() : Plot.Svg(), Path, Err);
 		}
 
 		// Before anything is written: an output on top of the recording, or of the other output,
@@ -112,6 +119,17 @@ namespace Velomar
 			{
 				Refuse("--plot", *Options.PlotPath, "the --dry-run file");
 			}
+			if (Options.FiguresPath)
+			{
+				for (const auto& [Path, What] : {std::pair{std::optional<std::string>(Options.Recording), "the recording itself"},
+						 std::pair{Options.DryRunPath, "the --dry-run file"}, std::pair{Options.PlotPath, "the --plot file"}})
+				{
+					if (Path && IsSameFile(*Path, *Options.FiguresPath))
+					{
+						Refuse("--figures", *Options.FiguresPath, What);
+					}
+				}
+			}
 		}
 
 		int DryRun(const FProfile& Recording, const FCueOptions& Options, const FSenderOptions& Sender, double RateHz, std::ostream& Out,
@@ -130,6 +148,7 @@ namespace Velomar
 				Plot.emplace(Recording.Duration(), Tick, Sender.Limits,
 					fmt::format("velomar-drive cue {}: preset {}, {} Hz", std::filesystem::path(Options.Recording).filename().string(), Options.Preset, RateHz));
 			}
+			FManeuverWatch Maneuver(Sender.Limits, Tick, Recording.Duration());
 			std::uint64_t Rows = 0;
 			std::optional<FParkWait> Parking;
 			bool bStopped = false;
@@ -149,6 +168,7 @@ namespace Velomar
 					Parking->Stepped(FGuardStep{Delta, false});
 				}
 				const FPose& Pose = Poses.Sent;
+				Maneuver.Add(Seconds, Vehicle, Pose);
 				if (Plot)
 				{
 					Plot->Add(Seconds, Vehicle, Poses.Asked, Pose);
@@ -164,13 +184,27 @@ namespace Velomar
 				ReportWriteFailure(*Options.DryRunPath, Err);
 				return ExitCode::WorkFailed;
 			}
-			if (Plot && !WritePlot(*Plot, *Options.PlotPath, Err))
+			const std::vector<std::string> Figures = DescribeFigures(Maneuver.Figures());
+			if (Plot)
+			{
+				Plot->SetFigures(Figures);
+				if (!WritePlot(*Plot, *Options.PlotPath, Err))
+				{
+					return ExitCode::WorkFailed;
+				}
+			}
+			if (Options.FiguresPath && !WriteText(FiguresCsv(Maneuver.Figures()), *Options.FiguresPath, Err))
 			{
 				return ExitCode::WorkFailed;
 			}
 			Out << "dry run: " << Rows << " poses at " << RateHz << " Hz written to " << Printable(*Options.DryRunPath)
 				<< (Plot ? " and pictured in " + Printable(*Options.PlotPath) : std::string()) << "; nothing was sent"
+				<< (Options.FiguresPath ? "; its figures in " + Printable(*Options.FiguresPath) : std::string())
 				<< (bStopped ? " (stopped by a signal before the end)" : "") << "\n";
+			for (const std::string& Line : Figures)
+			{
+				Out << Line << "\n";
+			}
 			if (Parking && Parking->IsOverdue())
 			{
 				Parking->ReportOverdue(Err, "the dry run stopped there, its last poses away from neutral");

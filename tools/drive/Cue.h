@@ -39,6 +39,8 @@ namespace Velomar
 		std::optional<std::string> DryRunPath;
 		// Set, with a dry run: also a picture of it here (.svg or .html), titled with Recording.
 		std::optional<std::string> PlotPath;
+		// Set, with a dry run: the maneuver's figures as CSV here (ManeuverFigures.h).
+		std::optional<std::string> FiguresPath;
 		std::string Recording;
 	};
 

@@ -22,9 +22,6 @@ namespace Velomar
 		constexpr std::array<double, 2> ColumnLeft{64.0, 664.0};
 		constexpr double PictureWidth = 1240.0;
 
-		// Sent differs from asked by more than this fraction of the limit: the guard held it back.
-		constexpr double HeldBack = 1e-3;
-
 		std::array<double, 6> Channels(const FPose& Pose)
 		{
 			return Components(FromEngine(Pose.Move), FromEngine(Pose.Rotate));
@@ -88,11 +85,18 @@ namespace Velomar
 		return std::nullopt;
 	}
 
-	FCuePlot::FCuePlot(double ExpectedSeconds, double TickSeconds, const FGameLimits& InLimits, std::string InTitle)
-		: SliceSeconds(std::max(TickSeconds, ExpectedSeconds / SlicesAcross))
+	FCuePlot::FCuePlot(double ExpectedSeconds, double InTickSeconds, const FGameLimits& InLimits, std::string InTitle)
+		: SliceSeconds(std::max(InTickSeconds, ExpectedSeconds / SlicesAcross))
+		, TickSeconds(InTickSeconds)
+		, RecordingSeconds(ExpectedSeconds)
 		, Limits(Components(InLimits.Position, InLimits.Rotation))
 		, Title(std::move(InTitle))
 	{
+	}
+
+	void FCuePlot::SetFigures(std::vector<std::string> Lines)
+	{
+		Figures = std::move(Lines);
 	}
 
 	void FCuePlot::Add(double Seconds, const FMotionSample& Input, const FPose& Asked, const FPose& Sent)
@@ -106,18 +110,22 @@ namespace Velomar
 		const std::array<double, 6> In = Components(Input.Move, Input.Rotate);
 		const std::array<double, 6> Ask = Channels(Asked);
 		const std::array<double, 6> Out = Channels(Sent);
+		// The recording's series end at its last row; the park after it is the rig's alone.
+		const bool bInput = Seconds <= RecordingSeconds;
 		for (std::size_t Channel = 0; Channel < 6; ++Channel)
 		{
 			const std::array<double, 3> Values{In[Channel], Ask[Channel], Out[Channel]};
-			for (std::size_t Kind = 0; Kind < Values.size(); ++Kind)
+			for (std::size_t Kind = bInput ? 0 : 1; Kind < Values.size(); ++Kind)
 			{
 				const std::size_t At = Kind * 6 + Channel;
-				Slice.Low[At] = Slice.bUsed ? std::min(Slice.Low[At], Values[Kind]) : Values[Kind];
-				Slice.High[At] = Slice.bUsed ? std::max(Slice.High[At], Values[Kind]) : Values[Kind];
+				const bool bFirst = Kind == 0 ? !Slice.bInput : !Slice.bUsed;
+				Slice.Low[At] = bFirst ? Values[Kind] : std::min(Slice.Low[At], Values[Kind]);
+				Slice.High[At] = bFirst ? Values[Kind] : std::max(Slice.High[At], Values[Kind]);
 			}
-			Slice.Limited[Channel] = Slice.Limited[Channel] || std::abs(Out[Channel] - Ask[Channel]) > HeldBack * std::max(Limits[Channel], 1.0);
+			Held[Channel].Add(Seconds, DiffersBeyondHeldBack(Ask[Channel], Out[Channel], Limits[Channel]));
 		}
 		Slice.bUsed = true;
+		Slice.bInput = Slice.bInput || bInput;
 		EndSeconds = std::max(EndSeconds, Seconds);
 	}
 
@@ -129,6 +137,8 @@ namespace Velomar
 		double Low;
 		double High;
 		double EndSeconds;
+		// Where the panel's frame and ticks end: the recording's last row, or the end.
+		double FrameEnd;
 
 		double X(double Seconds) const { return Left + (EndSeconds > 0.0 ? Seconds / EndSeconds : 0.0) * PanelWidth; }
 		double Y(double Value) const { return Top + PanelHeight - (Value - Low) / (High - Low) * PanelHeight; }
@@ -137,21 +147,28 @@ namespace Velomar
 
 	std::string FCuePlot::Svg() const
 	{
-		const double Height = Top + 6 * RowHeight + 8.0;
+		constexpr double FigureLine = 16.0;
+		const double FiguresTop = Top + 6 * RowHeight + 8.0;
+		const double Height = FiguresTop + FigureLine * static_cast<double>(Figures.size()) + (Figures.empty() ? 0.0 : 8.0);
 		std::string Out = fmt::format(
 			"<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{0}\" height=\"{1}\" viewBox=\"0 0 {0} {1}\" font-family=\"sans-serif\" font-size=\"11\">\n"
 			"<title>{2}</title>\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
 			"<text x=\"{3}\" y=\"20\" font-size=\"14\">{2}</text>\n"
 			"<text x=\"{3}\" y=\"40\" fill=\"#555\">the recording</text>\n"
 			"<text x=\"{4}\" y=\"40\" fill=\"#555\">to the rig: <tspan fill=\"#1f77b4\">sent by the guard</tspan>, <tspan fill=\"#999\">asked by the cue</tspan>, "
-			"<tspan fill=\"#d62728\">limits</tspan>, <tspan fill=\"#e8a0a0\">where the guard held the ask back</tspan></text>\n",
-			PictureWidth, Height, XmlText(Title), ColumnLeft[0], ColumnLeft[1]);
+			"<tspan fill=\"#d62728\">limits</tspan>, <tspan fill=\"#e8a0a0\">held back (over {5:g} % of the limit, {6:g} ms or more)</tspan></text>\n",
+			PictureWidth, Height, XmlText(Title), ColumnLeft[0], ColumnLeft[1], HeldBackFraction * 100.0, HeldBackSeconds * 1000.0);
 		for (const bool bRig : {false, true})
 		{
 			for (std::size_t Channel = 0; Channel < 6; ++Channel)
 			{
 				Out += PanelSvg(bRig, Channel);
 			}
+		}
+		for (std::size_t Line = 0; Line < Figures.size(); ++Line)
+		{
+			Out += fmt::format("<text class=\"figure\" x=\"{:.1f}\" y=\"{:.1f}\" fill=\"#333\">{}</text>\n", ColumnLeft[0],
+				FiguresTop + FigureLine * static_cast<double>(Line + 1), XmlText(Figures[Line]));
 		}
 		return Out + "</svg>\n";
 	}
@@ -166,10 +183,11 @@ namespace Velomar
 		double High = 0.0;
 		for (const FSlice& Slice : Slices)
 		{
+			const bool bDrawn = bRig ? Slice.bUsed : Slice.bInput;
 			for (const std::size_t At : bRig ? std::array<std::size_t, 2>{6 + Channel, 12 + Channel} : std::array<std::size_t, 2>{Channel, Channel})
 			{
-				Low = Slice.bUsed ? std::min(Low, Slice.Low[At]) : Low;
-				High = Slice.bUsed ? std::max(High, Slice.High[At]) : High;
+				Low = bDrawn ? std::min(Low, Slice.Low[At]) : Low;
+				High = bDrawn ? std::max(High, Slice.High[At]) : High;
 			}
 		}
 		if (bRig)
@@ -178,7 +196,9 @@ namespace Velomar
 			High = std::max(High, Limits[Channel]);
 		}
 		const double Pad = High > Low ? (High - Low) * 0.08 : 1.0;
-		const FPanel Panel{ColumnLeft[bRig ? 1 : 0], Top + static_cast<double>(Channel) * RowHeight, Low - Pad, High + Pad, EndSeconds};
+		const FPanel Panel{ColumnLeft[bRig ? 1 : 0], Top + static_cast<double>(Channel) * RowHeight, Low - Pad, High + Pad, EndSeconds,
+			bRig ? EndSeconds : std::min(RecordingSeconds, EndSeconds)};
+		const double Width = Panel.X(Panel.FrameEnd) - Panel.Left;
 		std::string Out = fmt::format("<g class=\"panel\" data-channel=\"{}\" data-unit=\"{}\" data-low=\"{}\" data-high=\"{}\" data-top=\"{}\" data-bottom=\"{}\">\n",
 			XmlText(Name), XmlText(Unit), Panel.Low, Panel.High, Panel.Top, Panel.Bottom());
 		Out += fmt::format("<text x=\"{:.1f}\" y=\"{:.1f}\">{} ({})</text>\n", Panel.Left, Panel.Top - 4.0, XmlText(Name), XmlText(Unit));
@@ -186,9 +206,9 @@ namespace Velomar
 		{
 			Out += HeldShades(Panel, Channel);
 		}
-		Out += fmt::format("<rect x=\"{:.1f}\" y=\"{:.1f}\" width=\"{:.1f}\" height=\"{:.1f}\" fill=\"none\" stroke=\"#bbb\"/>\n", Panel.Left, Panel.Top, PanelWidth,
+		Out += fmt::format("<rect x=\"{:.1f}\" y=\"{:.1f}\" width=\"{:.1f}\" height=\"{:.1f}\" fill=\"none\" stroke=\"#bbb\"/>\n", Panel.Left, Panel.Top, Width,
 			PanelHeight);
-		Out += fmt::format("<line x1=\"{0:.1f}\" x2=\"{1:.1f}\" y1=\"{2:.2f}\" y2=\"{2:.2f}\" stroke=\"#ddd\"/>\n", Panel.Left, Panel.Left + PanelWidth, Panel.Y(0.0));
+		Out += fmt::format("<line x1=\"{0:.1f}\" x2=\"{1:.1f}\" y1=\"{2:.2f}\" y2=\"{2:.2f}\" stroke=\"#ddd\"/>\n", Panel.Left, Panel.Left + Width, Panel.Y(0.0));
 		Out += fmt::format("<text x=\"{:.1f}\" y=\"{:.2f}\" text-anchor=\"end\" fill=\"#777\">0</text>\n", Panel.Left - 4.0, Panel.Y(0.0) + 4.0);
 		if (bRig)
 		{
@@ -217,24 +237,14 @@ namespace Velomar
 		return Out + TimeTicks(Panel, Channel == 5) + "</g>\n";
 	}
 
-	// Where the guard held back: a shade over each run of slices.
+	// Where the guard held back: a shade over each span of it.
 	std::string FCuePlot::HeldShades(const FPanel& Panel, std::size_t Channel) const
 	{
 		std::string Out;
-		for (std::size_t Index = 0; Index < Slices.size();)
+		for (const FTimeSpan& Span : Held[Channel].Spans(EndSeconds + TickSeconds))
 		{
-			if (!Slices[Index].Limited[Channel])
-			{
-				++Index;
-				continue;
-			}
-			const std::size_t First = Index;
-			while (Index < Slices.size() && Slices[Index].Limited[Channel])
-			{
-				++Index;
-			}
-			const double From = Panel.X(static_cast<double>(First) * SliceSeconds);
-			const double To = Panel.X(std::min(static_cast<double>(Index) * SliceSeconds, EndSeconds));
+			const double From = Panel.X(Span.From);
+			const double To = Panel.X(std::min(Span.To, EndSeconds));
 			Out += fmt::format("<rect class=\"held\" x=\"{:.2f}\" y=\"{:.1f}\" width=\"{:.2f}\" height=\"{:.1f}\" fill=\"#f4cccc\"/>\n", From, Panel.Top,
 				std::max(To - From, 0.5), PanelHeight);
 		}
@@ -248,16 +258,17 @@ namespace Velomar
 		const auto Point = [&](std::size_t Index, double Value) {
 			Points += fmt::format("{:.2f},{:.2f} ", Panel.X((static_cast<double>(Index) + 0.5) * SliceSeconds), Panel.Y(Value));
 		};
+		const auto Drawn = [At](const FSlice& Slice) { return At < 6 ? Slice.bInput : Slice.bUsed; };
 		for (std::size_t Index = 0; Index < Slices.size(); ++Index)
 		{
-			if (Slices[Index].bUsed)
+			if (Drawn(Slices[Index]))
 			{
 				Point(Index, Slices[Index].High[At]);
 			}
 		}
 		for (std::size_t Index = Slices.size(); Index-- > 0;)
 		{
-			if (Slices[Index].bUsed)
+			if (Drawn(Slices[Index]))
 			{
 				Point(Index, Slices[Index].Low[At]);
 			}
@@ -271,7 +282,7 @@ namespace Velomar
 	{
 		std::string Out;
 		const double Step = TickStep(std::max(Panel.EndSeconds, 1e-3));
-		for (int Tick = 0; static_cast<double>(Tick) * Step <= Panel.EndSeconds + Step * 1e-9; ++Tick)
+		for (int Tick = 0; static_cast<double>(Tick) * Step <= Panel.FrameEnd + Step * 1e-9; ++Tick)
 		{
 			const double Seconds = static_cast<double>(Tick) * Step;
 			const double X = Panel.X(Seconds);

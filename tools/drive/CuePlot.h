@@ -1,11 +1,13 @@
 // A dry run's picture: the recording's six inputs over time beside the six channels the cue
-// asked of the rig and the guard sent, with the limits and where the guard held the ask back.
+// asked of the rig and the guard sent, with the limits, where the guard held the ask back
+// (HeldBack.h), and the maneuver's figures.
 // People tune cueing by looking. Each channel is kept as its lowest and highest per slice of
 // time, about a pixel's worth, so that a long recording costs no more memory than a short one
 // and a spike shorter than a slice is still drawn.
 #pragma once
 
 #include "GameAxes.h"
+#include "HeldBack.h"
 #include "Motion.h"
 #include "MotionRun.h"
 
@@ -39,6 +41,8 @@ namespace Velomar
 		FCuePlot(double ExpectedSeconds, double TickSeconds, const FGameLimits& Limits, std::string Title);
 
 		void Add(double Seconds, const FMotionSample& Input, const FPose& Asked, const FPose& Sent);
+		// Lines said under the panels: the maneuver's figures.
+		void SetFigures(std::vector<std::string> Lines);
 
 		std::string Svg() const;
 		// The SVG in a page of its own, for a browser.
@@ -52,9 +56,9 @@ namespace Velomar
 		{
 			std::array<double, Series> Low{};
 			std::array<double, Series> High{};
-			// Per channel to the rig: the guard sent other than the cue asked.
-			std::array<bool, 6> Limited{};
+			// A pose to the rig was added, and a row of the recording.
 			bool bUsed = false;
+			bool bInput = false;
 		};
 
 		struct FPanel;
@@ -64,9 +68,14 @@ namespace Velomar
 		static std::string TimeTicks(const FPanel& Panel, bool bLabelled);
 
 		double SliceSeconds;
+		double TickSeconds;
+		double RecordingSeconds;
 		std::array<double, 6> Limits;
 		std::string Title;
 		std::vector<FSlice> Slices;
+		// Per channel to the rig: where the guard held the cue's ask back.
+		std::array<FHeldSpans, 6> Held;
+		std::vector<std::string> Figures;
 		double EndSeconds = 0.0;
 	};
 }

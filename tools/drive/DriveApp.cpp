@@ -325,6 +325,7 @@ namespace Velomar
 				->check([](const std::string& Path) {
 					return PlotFormatFor(Path) ? std::string() : "the plot is written as SVG or HTML: name it FILE.svg or FILE.html";
 				});
+			Cue->add_option("--figures", Options->Cueing.FiguresPath, "with --dry-run: also write the maneuver's figures to this CSV file")->needs(DryRun);
 			Cue->callback([&Drive, Options] {
 				const FDriveSession Session(Drive.Err, Drive.bErrIsTerminal);
 				const std::optional<FSenderOptions> Sender = Drive.SenderUnlessStopped(Options->Sender);
