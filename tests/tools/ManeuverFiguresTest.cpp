@@ -152,3 +152,51 @@ TEST(ManeuverFigures, TheDryRunsFiguresFileAgreesWithItsRows)
 	EXPECT_NEAR(std::stod(Line.substr(Line.find(',', 11) + 1)), AtEnd, 1e-6);
 	std::filesystem::remove_all(Folder);
 }
+
+// The three samples on the common rig through moderate fitted to its limits: no axis ever at
+// its stroke's end, where unfitted the braking holds move.X there and the lane change move.Y.
+TEST(ManeuverFigures, TheSamplesThroughAFittedModerateNeverReachAStrokesEnd)
+{
+	const std::filesystem::path Folder = std::filesystem::temp_directory_path() / ("velomar-fitted-" + std::to_string(::getpid()));
+	std::filesystem::create_directories(Folder);
+	const struct
+	{
+		const char* Recording;
+		bool bFit;
+		bool bAtAnEnd;
+	} Cases[] = {
+		{"braking-stop.csv", true, false},
+		{"lane-change.csv", true, false},
+		{"bump.csv", true, false},
+		{"braking-stop.csv", false, true},
+		{"lane-change.csv", false, true},
+	};
+	for (const auto& Case : Cases)
+	{
+		const std::string Rows = (Folder / "poses.csv").string();
+		const std::string Figures = (Folder / "figures.csv").string();
+		const std::string Recording = std::string(VELOMAR_RECORDINGS_DIR) + "/" + Case.Recording;
+		std::vector<const char*> Argv{"velomar-drive", "cue", Recording.c_str(), "--limits", "100,100,50,10,10,20", "--dry-run", Rows.c_str(), "--figures",
+			Figures.c_str()};
+		if (Case.bFit)
+		{
+			Argv.push_back("--fit");
+		}
+		std::istringstream In;
+		std::ostringstream Out;
+		std::ostringstream Err;
+		const std::atomic<bool> Stop{false};
+		ASSERT_EQ(DriveMain(static_cast<int>(Argv.size()), Argv.data(), In, Out, Err, Stop, false), 0) << Err.str();
+		double AtEnds = 0.0;
+		std::ifstream File(Figures);
+		for (std::string Line; std::getline(File, Line);)
+		{
+			if (Line.starts_with("stroke_end,"))
+			{
+				AtEnds += std::stod(Line.substr(Line.find(',', 11) + 1));
+			}
+		}
+		EXPECT_EQ(AtEnds > 0.0, Case.bAtAnEnd) << Case.Recording << (Case.bFit ? " fitted" : "") << ": " << AtEnds << " s at a stroke's end\n" << Out.str();
+	}
+	std::filesystem::remove_all(Folder);
+}

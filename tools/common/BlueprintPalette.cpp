@@ -80,6 +80,8 @@ namespace Velomar::Blueprint
 					"out Rotate: FVector"},
 				""},
 			{"ResetCue", Cueing, {"ref Cue: FVelomarMotionCue"}, ""},
+			{"FitCueingToLimits", Cueing, {"Parameters: FVelomarCueingParameters", "PositionLimit: FVector", "RotationLimit: FVector"},
+				"FVelomarCueingParameters"},
 			{"GuardMotion", Guard,
 				{"ref Guard: FVelomarMotionGuard", "Move: FVector", "Rotate: FVector", "DeltaSeconds: float", "out SafeMove: FVector",
 					"out SafeRotate: FVector"},

@@ -78,6 +78,12 @@ namespace Velomar
 				Rig->TightestMargin(Pose.Move, Pose.Rotate) >= 0.0 ? 1 : 0);
 		}
 
+		FVelomarCueingParameters CueingFor(const FCueOptions& Options, const FSenderOptions& Sender)
+		{
+			const FVelomarCueingParameters Preset = CueingPreset(Options.Preset);
+			return Options.bFit ? FittedToLimits(Preset, Sender.Limits) : Preset;
+		}
+
 		void ReportWriteFailure(const std::string& Path, std::ostream& Err)
 		{
 			Err << "velomar-drive: writing " << Printable(Path) << " failed: check the folder exists, is writable and has room\n";
@@ -140,13 +146,14 @@ namespace Velomar
 			const std::optional<FVelomarRigModel> Rig = Sender.Workspace ? std::optional<FVelomarRigModel>(*Sender.Workspace) : std::nullopt;
 			File << "time_s,move_x_mm,move_y_mm,move_z_mm,rotate_x_deg,rotate_y_deg,rotate_z_deg"
 				 << (Rig ? ",leg1_mm,leg2_mm,leg3_mm,leg4_mm,leg5_mm,leg6_mm,reachable" : "") << "\n";
-			FCueChain Chain(CueingPreset(Options.Preset), Sender);
+			FCueChain Chain(CueingFor(Options, Sender), Sender);
 			const double Tick = 1.0 / RateHz;
 			std::optional<FCuePlot> Plot;
 			if (Options.PlotPath)
 			{
 				Plot.emplace(Recording.Duration(), Tick, Sender.Limits,
-					fmt::format("velomar-drive cue {}: preset {}, {} Hz", std::filesystem::path(Options.Recording).filename().string(), Options.Preset, RateHz));
+					fmt::format("velomar-drive cue {}: preset {}{}, {} Hz", std::filesystem::path(Options.Recording).filename().string(), Options.Preset,
+						Options.bFit ? " fitted to the limits" : "", RateHz));
 			}
 			FManeuverWatch Maneuver(Sender.Limits, Tick, Recording.Duration());
 			std::uint64_t Rows = 0;
@@ -201,6 +208,10 @@ namespace Velomar
 				<< (Plot ? " and pictured in " + Printable(*Options.PlotPath) : std::string()) << "; nothing was sent"
 				<< (Options.FiguresPath ? "; its figures in " + Printable(*Options.FiguresPath) : std::string())
 				<< (bStopped ? " (stopped by a signal before the end)" : "") << "\n";
+			if (Options.bFit)
+			{
+				Out << DescribeFit(CueingPreset(Options.Preset), CueingFor(Options, Sender)) << "\n";
+			}
 			for (const std::string& Line : Figures)
 			{
 				Out << Line << "\n";
@@ -226,7 +237,7 @@ namespace Velomar
 		{
 			return ExitCode::WorkFailed;
 		}
-		FCueChain Chain(CueingPreset(Options.Preset), Sender);
+		FCueChain Chain(CueingFor(Options, Sender), Sender);
 		const FDriveClock& Clock = Sender.Clock;
 		const FPacer::FClock::time_point Start = Clock.Now();
 		FPacer Pacer(Start, RateHz);

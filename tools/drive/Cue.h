@@ -35,6 +35,8 @@ namespace Velomar
 	struct FCueOptions
 	{
 		std::string Preset = "moderate";
+		// The preset fitted to the limits (FitCueingToLimits).
+		bool bFit = false;
 		// Set: write the poses here instead of sending.
 		std::optional<std::string> DryRunPath;
 		// Set, with a dry run: also a picture of it here (.svg or .html), titled with Recording.

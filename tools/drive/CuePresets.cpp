@@ -1,8 +1,10 @@
 #include "CuePresets.h"
 
+#include "EngineVectors.h"
 #include "InputFile.h"
 #include "UdpReceiver.h"
 #include "UserText.h"
+#include "VelomarCueFit.h"
 #include "VelomarMotion.h"
 
 #include <fmt/format.h>
@@ -97,5 +99,20 @@ namespace Velomar
 			Parameters.*(Field->Member) = Item.value().get<double>();
 		}
 		return Parameters;
+	}
+
+	FVelomarCueingParameters FittedToLimits(const FVelomarCueingParameters& Parameters, const FGameLimits& Limits)
+	{
+		return UVelomarCueFit::FitCueingToLimits(Parameters, ToEngine(Limits.Position), ToEngine(Limits.Rotation));
+	}
+
+	std::string DescribeFit(const FVelomarCueingParameters& Given, const FVelomarCueingParameters& Fitted)
+	{
+		if (Fitted.ForceLimit == Given.ForceLimit && Fitted.TranslationScale == Given.TranslationScale)
+		{
+			return "fitted to the limits: the rig holds the cueing as it is";
+		}
+		return fmt::format("fitted to the limits: translation and tilt x{:.3f} (TranslationScale {:.4g}, ForceLimit {:.4g} m/s^2)",
+			Given.ForceLimit > 0.0 ? Fitted.ForceLimit / Given.ForceLimit : 1.0, Fitted.TranslationScale, Fitted.ForceLimit);
 	}
 }

@@ -326,6 +326,7 @@ namespace Velomar
 					return PlotFormatFor(Path) ? std::string() : "the plot is written as SVG or HTML: name it FILE.svg or FILE.html";
 				});
 			Cue->add_option("--figures", Options->Cueing.FiguresPath, "with --dry-run: also write the maneuver's figures to this CSV file")->needs(DryRun);
+			Cue->add_flag("--fit", Options->Cueing.bFit, "the preset fitted to --limits, as the plug-in's FitCueingToLimits fits it");
 			Cue->callback([&Drive, Options] {
 				const FDriveSession Session(Drive.Err, Drive.bErrIsTerminal);
 				const std::optional<FSenderOptions> Sender = Drive.SenderUnlessStopped(Options->Sender);

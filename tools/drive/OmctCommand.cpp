@@ -30,6 +30,7 @@ namespace Velomar
 			std::optional<std::string> ParametersPath;
 			std::string Limits = "100,100,50,10,10,20";
 			bool bCueOnly = false;
+			bool bFit = false;
 			double AmplitudeScale = 1.0;
 			std::optional<std::string> CsvPath;
 			std::optional<std::string> PlotPath;
@@ -54,7 +55,7 @@ namespace Velomar
 
 		std::string Cueing(const FOmctOptions& Options)
 		{
-			return Options.ParametersPath ? Printable(*Options.ParametersPath) : Options.Preset + " preset";
+			return (Options.ParametersPath ? Printable(*Options.ParametersPath) : Options.Preset + " preset") + (Options.bFit ? " fitted to the limits" : "");
 		}
 
 		std::string Describe(const FOmctOptions& Options)
@@ -106,6 +107,7 @@ namespace Velomar
 			->excludes(Preset);
 		Command->add_option("--limits", Options->Limits, "PX,PY,PZ,RX,RY,RZ: the rig's position limits (mm) and rotation limits (deg)")->capture_default_str();
 		Command->add_flag("--cue-only", Options->bCueOnly, "the cue alone, without the motion guard");
+		Command->add_flag("--fit", Options->bFit, "the cueing fitted to --limits, as the plug-in's FitCueingToLimits fits it");
 		Command->add_option("--amplitude-scale", Options->AmplitudeScale, "every sine's amplitude times K, 0.01 to 100, to try beyond the linear range")
 			->capture_default_str()
 			->check(FiniteNumber())
@@ -126,7 +128,8 @@ namespace Velomar
 				throw FUserError("--limits takes six numbers PX,PY,PZ,RX,RY,RZ, for example 100,100,50,10,10,20");
 			}
 			FOmctSetup Setup;
-			Setup.Cueing = Options->ParametersPath ? LoadCueingParameters(*Options->ParametersPath, Stop) : CueingPreset(Options->Preset);
+			const FVelomarCueingParameters Given = Options->ParametersPath ? LoadCueingParameters(*Options->ParametersPath, Stop) : CueingPreset(Options->Preset);
+			Setup.Cueing = Options->bFit ? FittedToLimits(Given, *Limits) : Given;
 			Setup.Limits = *Limits;
 			Setup.bCueOnly = Options->bCueOnly;
 			Setup.AmplitudeScale = Options->AmplitudeScale;
@@ -135,6 +138,10 @@ namespace Velomar
 							   "are fitted; gain is rider over vehicle (degrees, m/s^2; a rate's test against the vehicle's angle), phase in degrees, "
 							   "positive ahead\n",
 				Describe(*Options), FVelomarMotionCue::InternalRate, OmctSettleSeconds, OmctSkippedPeriods, OmctFittedPeriods);
+			if (Options->bFit)
+			{
+				Out << DescribeFit(Given, Setup.Cueing) << "\n";
+			}
 			PrintRows(Rows, Out);
 			if (Options->CsvPath && !WriteFile(*Options->CsvPath, OmctCsv(Rows), Err))
 			{

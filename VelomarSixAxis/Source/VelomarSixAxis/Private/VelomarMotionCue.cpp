@@ -68,6 +68,11 @@ namespace
 	}
 }
 
+FVelomarCueingParameters FVelomarMotionCue::CheckedParameters(const FVelomarCueingParameters& Asked)
+{
+	return Checked(Asked);
+}
+
 void FVelomarMotionCue::UseParameters()
 {
 	if (bFiltersMade && SameParameters(Given, Parameters))
@@ -75,7 +80,7 @@ void FVelomarMotionCue::UseParameters()
 		return;
 	}
 	Given = Parameters;
-	InUse = Checked(Parameters);
+	InUse = CheckedParameters(Parameters);
 	for (int32 Axis = 0; Axis < 3; ++Axis)
 	{
 		Return[Axis] = FBiquad::HighPass1(InUse.ReturnFrequency, InternalRate);

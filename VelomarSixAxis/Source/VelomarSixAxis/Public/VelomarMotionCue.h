@@ -41,6 +41,9 @@ struct VELOMARSIXAXIS_API FVelomarMotionCue
 		FVector& OutMove, FVector& OutRotate);
 	// Back to neutral at once, filters empty; the next step starts from its input.
 	void Reset();
+	// Native only: the parameters as a cue runs them, each bad value replaced by its default
+	// with a warning in the log.
+	static FVelomarCueingParameters CheckedParameters(const FVelomarCueingParameters& Asked);
 
 private:
 	void UseParameters();
