@@ -15,7 +15,7 @@ namespace Velomar
 	{
 		constexpr std::array<const char*, 4> Colours{"#1f77b4", "#ff7f0e", "#2ca02c", "#9467bd"};
 		constexpr double PictureWidth = 1240.0;
-		constexpr double Columns = 5;
+		constexpr std::size_t Columns = 5;
 		constexpr double CellLeft = 70.0;
 		constexpr double CellWidth = 234.0;
 		constexpr double PanelWidth = 180.0;
@@ -28,6 +28,19 @@ namespace Velomar
 		constexpr double Decades = 5.0;
 		// The strip's frequency.
 		constexpr double StripFrequency = 1.0;
+
+		// A test's place in the grid of cells, and in the strip, in OmctTests' order.
+		double GridColumn(std::size_t Index)
+		{
+			const std::size_t Column = Index % Columns;
+			return static_cast<double>(Column);
+		}
+
+		double GridRow(std::size_t Index)
+		{
+			const std::size_t Row = Index / Columns;
+			return static_cast<double>(Row);
+		}
 
 		const double LowFrequency = std::log10(OmctFrequencies.front());
 		const double HighFrequency = std::log10(OmctFrequencies.back());
@@ -85,7 +98,7 @@ namespace Velomar
 		std::string TraceSvg(const FScale& Scale, const std::vector<const FOmctRow*>& Rows, const std::string& Name, std::size_t Index, bool bGain)
 		{
 			const char* const Colour = Colours[Index % Colours.size()];
-			const double Radius = std::max(3.4 - 1.2 * static_cast<double>(Index), 1.4);
+			const double Radius = std::max(4.4 - 2.4 * static_cast<double>(Index), 1.6);
 			std::string Points;
 			std::string Markers;
 			for (const FOmctRow* Row : Rows)
@@ -119,8 +132,8 @@ namespace Velomar
 
 		std::string Cell(const std::vector<FBodeTrace>& Traces, const FOmctTest& Test, std::size_t Index)
 		{
-			const double Left = CellLeft + static_cast<double>(Index % static_cast<std::size_t>(Columns)) * CellWidth;
-			const double CellTop = Top + static_cast<double>(Index / static_cast<std::size_t>(Columns)) * RowHeight;
+			const double Left = CellLeft + GridColumn(Index) * CellWidth;
+			const double CellTop = Top + GridRow(Index) * RowHeight;
 			const std::vector<std::vector<const FOmctRow*>> Rows = RowsOf(Traces, Test);
 			double Highest = 0.0;
 			double LeastPhase = 0.0;
@@ -154,7 +167,7 @@ namespace Velomar
 				Left, CellTop + 10.0, Test.Name, Left + PanelWidth, CellTop + 10.0, XmlText(Unit));
 			Out += Frame(Gain, "gain", Test, true);
 			Out += FrequencyTicks(Gain, false);
-			for (double Decade = Gain.Low; Decade <= Gain.High; ++Decade)
+			for (int Decade = static_cast<int>(Gain.Low); Decade <= static_cast<int>(Gain.High); ++Decade)
 			{
 				Out += fmt::format("<text x=\"{:.1f}\" y=\"{:.2f}\" text-anchor=\"end\" fill=\"#777\" font-size=\"9\">{:g}</text>\n", Left - 3.0,
 					Gain.Y(Decade) + 3.0, std::pow(10.0, Decade));
@@ -188,8 +201,8 @@ namespace Velomar
 				CellLeft, StripTop, StripFrequency);
 			for (std::size_t Index = 0; Index < OmctTests.size(); ++Index)
 			{
-				Out += fmt::format("<text x=\"{:.1f}\" y=\"{:.1f}\" fill=\"#555\">{}</text>\n", CellLeft + 110.0 + static_cast<double>(Index % 5) * CellWidth,
-					StripTop + 18.0 + static_cast<double>(Index / 5) * (18.0 * static_cast<double>(Traces.size() + 1)), OmctTests[Index].Name);
+				Out += fmt::format("<text x=\"{:.1f}\" y=\"{:.1f}\" fill=\"#555\">{}</text>\n", CellLeft + 110.0 + GridColumn(Index) * CellWidth,
+					StripTop + 18.0 + GridRow(Index) * (18.0 * static_cast<double>(Traces.size() + 1)), OmctTests[Index].Name);
 			}
 			for (std::size_t Trace = 0; Trace < Traces.size(); ++Trace)
 			{
@@ -200,9 +213,9 @@ namespace Velomar
 						continue;
 					}
 					const auto Index = static_cast<std::size_t>(Row.Test - OmctTests.data());
-					const double Y = StripTop + 18.0 * static_cast<double>(Trace + 2) + static_cast<double>(Index / 5) * (18.0 * static_cast<double>(Traces.size() + 1));
+					const double Y = StripTop + 18.0 * static_cast<double>(Trace + 2) + GridRow(Index) * (18.0 * static_cast<double>(Traces.size() + 1));
 					Out += fmt::format("<text class=\"strip-cell\" data-test=\"{}\" data-config=\"{}\" x=\"{:.1f}\" y=\"{:.1f}\" fill=\"{}\">{:.3g} ∠ {:+.0f}{}</text>\n",
-						Row.Test->Name, XmlText(Traces[Trace].Name), CellLeft + 110.0 + static_cast<double>(Index % 5) * CellWidth, Y,
+						Row.Test->Name, XmlText(Traces[Trace].Name), CellLeft + 110.0 + GridColumn(Index) * CellWidth, Y,
 						Colours[Trace % Colours.size()], Row.Gain, Row.PhaseDegrees, Row.bGuardLimited ? " (held)" : "");
 				}
 			}
@@ -220,7 +233,7 @@ namespace Velomar
 
 	std::string BodeSvg(const std::vector<FBodeTrace>& Traces, const std::string& Title)
 	{
-		const double Rows = std::ceil(static_cast<double>(OmctTests.size()) / Columns);
+		const double Rows = GridRow(OmctTests.size() - 1) + 1.0;
 		const double StripTop = Top + Rows * RowHeight + 10.0;
 		const double Height = StripTop + 2.0 * 18.0 * static_cast<double>(Traces.size() + 1) + 16.0;
 		std::string Legend;
