@@ -13,6 +13,7 @@
 #include <complex>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -85,7 +86,7 @@ namespace
 		std::filesystem::path Path;
 	};
 
-	int Drive(std::vector<std::string> Args, std::string& Output)
+	int Drive(const std::vector<std::string>& Args, std::string& Output)
 	{
 		std::vector<const char*> Argv{"velomar-drive"};
 		for (const std::string& Arg : Args)
@@ -376,4 +377,72 @@ TEST(Omct, ForceAndCrossTestsMatchASineFitOfTheDryRun)
 			EXPECT_LE(PhaseApart(Row->Phase, Degrees(Response)), 3.0) << Where << ": " << Row->Phase << " against " << Degrees(Response);
 		}
 	}
+}
+
+// The README's table of each preset at 1 rad/s is what the test measures, cue and guard on the
+// common rig at the default amplitudes: each gain within its printed digits, each phase within
+// half a degree. A row names the tests that share its figures; a cell with a phase for each.
+TEST(Omct, TheReadmesTableAtOneRadianPerSecondIsWhatTheTestMeasures)
+{
+	std::ifstream File(VELOMAR_README);
+	ASSERT_TRUE(File) << VELOMAR_README;
+	std::vector<std::string> Lines;
+	for (std::string Line; std::getline(File, Line);)
+	{
+		Lines.push_back(Line);
+	}
+	const auto Header = std::find(Lines.begin(), Lines.end(), "| Test | `GentleCueing` | `ModerateCueing` | `AggressiveCueing` |");
+	ASSERT_NE(Header, Lines.end()) << "the README has the table";
+	const char* const Presets[] = {"gentle", "moderate", "aggressive"};
+	std::vector<std::vector<FOmctRow>> Measured;
+	for (const char* Preset : Presets)
+	{
+		FOmctSetup Setup;
+		Setup.Cueing = CueingPreset(Preset);
+		Measured.push_back(RunOmct(Setup));
+	}
+	std::size_t Checked = 0;
+	for (auto Line = Header + 2; Line != Lines.end() && Line->starts_with("|"); ++Line)
+	{
+		std::vector<std::string> Cells;
+		std::istringstream Row(Line->substr(1));
+		for (std::string Cell; std::getline(Row, Cell, '|');)
+		{
+			Cells.push_back(Cell);
+		}
+		ASSERT_EQ(Cells.size(), 4u) << *Line;
+		std::vector<std::string> Tests;
+		for (std::size_t At = Cells[0].find('`'); At != std::string::npos; At = Cells[0].find('`', Cells[0].find('`', At + 1) + 1))
+		{
+			Tests.push_back(Cells[0].substr(At + 1, Cells[0].find('`', At + 1) - At - 1));
+		}
+		for (std::size_t Preset = 0; Preset < 3; ++Preset)
+		{
+			const std::string& Cell = Cells[Preset + 1];
+			const std::string Angle = "∠";
+			const double Gain = std::stod(Cell);
+			std::vector<double> Phases;
+			for (std::size_t At = Cell.find(Angle); At != std::string::npos; At = Cell.find(Angle, At + 1))
+			{
+				// The README writes a minus as U+2212.
+				std::string Number = Cell.substr(At + Angle.size());
+				const std::size_t Minus = Number.find("−");
+				Number = Minus != std::string::npos ? "-" + Number.substr(Minus + std::string("−").size()) : Number;
+				Phases.push_back(std::stod(Number));
+			}
+			ASSERT_TRUE(Phases.size() == 1 || Phases.size() == Tests.size()) << *Line;
+			const std::string Printed = Cell.substr(Cell.find_first_not_of(' '), Cell.find(' ', Cell.find_first_not_of(' ')) - Cell.find_first_not_of(' '));
+			const std::size_t Point = Printed.find('.');
+			const double LastDigit = std::pow(10.0, -static_cast<double>(Printed.size() - Point - 1));
+			for (std::size_t Test = 0; Test < Tests.size(); ++Test)
+			{
+				const FOmctRow& Row = RowOf(Measured[Preset], Tests[Test], 1.0);
+				EXPECT_NEAR(Row.Gain, Gain, LastDigit / 2 + 1e-9) << Presets[Preset] << " " << Tests[Test];
+				EXPECT_NEAR(Row.PhaseDegrees, Phases[Phases.size() == 1 ? 0 : Test], 0.5) << Presets[Preset] << " " << Tests[Test];
+				EXPECT_FALSE(Row.bGuardLimited) << Presets[Preset] << " " << Tests[Test];
+				++Checked;
+			}
+		}
+	}
+	EXPECT_EQ(Checked, 30u) << "every test of every preset";
 }

@@ -10,7 +10,7 @@
 // sustained force as large as the cue lets through, the preset's ForceLimit, keeps every move
 // axis within FitPositionFraction of its limit, whether it starts (a step) or ends after long
 // (a release), and the tilt it asks within the rotation limit. Worked out by running the cue's
-// own filters for the force's step, in some tens of microseconds: call it at BeginPlay, not
+// own filters for the force's step, in about a tenth of a millisecond: call it at BeginPlay, not
 // every tick. A preset the rig holds already comes back as it was, never scaled up.
 
 /** Motion cueing fitted to a rig's limits. */
