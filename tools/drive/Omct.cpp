@@ -19,7 +19,7 @@ namespace Velomar
 {
 	namespace
 	{
-		constexpr double Tick = 1.0 / FVelomarMotionCue::InternalRate;
+		constexpr double Tick = 1.0 / OmctTickRate;
 
 		// Least squares of Offset + S sin(wt) + C cos(wt), from the sums of its normal equations.
 		class FSineFit

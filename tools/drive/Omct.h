@@ -65,10 +65,13 @@ namespace Velomar
 		{"sway_to_roll", 1, EOmctOutput::Roll, 0.1, "m/s^2", false, 180.0},
 	}};
 
-	// Each sine runs at the cue's own rate, one filter step a tick, first for the transient to
-	// die away (the guard's ease in, the filters' start): SettleSeconds or SkippedPeriods,
-	// whichever is longer, in whole periods; then FittedPeriods are fitted with a sine and
-	// an offset by least squares.
+	// Each sine is stepped through the cue and the guard OmctTickRate times a second (the cue's
+	// filters run at their own 500 Hz within), first for the transient to die away (the guard's
+	// ease in, the filters' start): SettleSeconds or SkippedPeriods, whichever is longer, in
+	// whole periods; then FittedPeriods are fitted with a sine and an offset by least squares.
+	// At 100 Hz the rider's force, from the poses' second differences, and the input, moved
+	// across each tick in a line, each come within 0.3 % of the continuous at 15.85 rad/s.
+	inline constexpr double OmctTickRate = 100.0;
 	inline constexpr double OmctSettleSeconds = 15.0;
 	inline constexpr int OmctSkippedPeriods = 2;
 	inline constexpr int OmctFittedPeriods = 2;

@@ -10,7 +10,6 @@
 #include "Omct.h"
 #include "UdpReceiver.h"
 #include "UserText.h"
-#include "VelomarMotionCue.h"
 
 #include <fmt/format.h>
 
@@ -134,10 +133,10 @@ namespace Velomar
 			Setup.bCueOnly = Options->bCueOnly;
 			Setup.AmplitudeScale = Options->AmplitudeScale;
 			const std::vector<FOmctRow> Rows = RunOmct(Setup);
-			Out << fmt::format("omct: {}; each sine runs at {:g} Hz for {:g} s or {} periods, whichever is longer, in whole periods, then {} periods "
+			Out << fmt::format("omct: {}; each sine is stepped at {:g} Hz for {:g} s or {} periods, whichever is longer, in whole periods, then {} periods "
 							   "are fitted; gain is rider over vehicle (degrees, m/s^2; a rate's test against the vehicle's angle), phase in degrees, "
 							   "positive ahead\n",
-				Describe(*Options), FVelomarMotionCue::InternalRate, OmctSettleSeconds, OmctSkippedPeriods, OmctFittedPeriods);
+				Describe(*Options), OmctTickRate, OmctSettleSeconds, OmctSkippedPeriods, OmctFittedPeriods);
 			if (Options->bFit)
 			{
 				Out << DescribeFit(Given, Setup.Cueing) << "\n";
