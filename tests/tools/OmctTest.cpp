@@ -3,6 +3,7 @@
 // a sine, and directions worked by hand in the senses of SetSendData's pins.
 #include "CuePresets.h"
 #include "DriveApp.h"
+#include "MotionRun.h"
 #include "Omct.h"
 #include "RiderForce.h"
 
@@ -13,6 +14,7 @@
 #include <complex>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <algorithm>
 #include <numbers>
 #include <sstream>
@@ -114,27 +116,35 @@ TEST(Omct, DirectRotationAndHeaveFollowTheFiltersTransferFunctionsOnEveryPreset)
 	for (const FNamedPreset& Preset : AllPresets())
 	{
 		const FVelomarCueingParameters& P = Preset.Parameters;
-		const std::vector<FOmctRow> Rows = CueAlone(P);
-		for (const double W : OmctFrequencies)
+		const auto Rotation = [&P](double W, std::complex<double> S) {
+			return P.RotationScale * S / (S * S + 2.0 * P.RotationDamping * P.RotationFrequency * S + P.RotationFrequency * P.RotationFrequency)
+				* std::complex<double>(0.0, W);
+		};
+		const auto Heave = [&P](double W, std::complex<double> S) {
+			return P.TranslationScale * S / (S + P.ReturnFrequency)
+				/ (S * S + 2.0 * P.TranslationDamping * P.TranslationFrequency * S + P.TranslationFrequency * P.TranslationFrequency) * (-W * W);
+		};
+		const struct
 		{
-			const std::complex<double> Jw(0.0, W);
-			const std::complex<double> S(0.0, 2.0 * FilterRate * std::tan(W / (2.0 * FilterRate)));
-			const std::complex<double> Lag = std::exp(-Jw * LagSeconds);
-			const std::complex<double> Rotation =
-				P.RotationScale * S / (S * S + 2.0 * P.RotationDamping * P.RotationFrequency * S + P.RotationFrequency * P.RotationFrequency) * Jw * Lag;
-			const std::complex<double> Heave = P.TranslationScale * S / (S + P.ReturnFrequency)
-				/ (S * S + 2.0 * P.TranslationDamping * P.TranslationFrequency * S + P.TranslationFrequency * P.TranslationFrequency) * (-W * W) * Lag;
-			const struct
+			std::string_view Test;
+			std::function<std::complex<double>(double, std::complex<double>)> Expected;
+		} Cases[] = {{"pitch_rate_to_pitch", Rotation}, {"roll_rate_to_roll", Rotation}, {"yaw_rate_to_yaw", Rotation}, {"heave_to_heave", Heave}};
+		FOmctSetup Setup;
+		Setup.Cueing = P;
+		Setup.bCueOnly = true;
+		ApplyLimits(Setup.Limits);
+		for (const auto& Case : Cases)
+		{
+			const FOmctTest& Test = *std::find_if(OmctTests.begin(), OmctTests.end(), [&](const FOmctTest& Known) { return Known.Name == Case.Test; });
+			const std::vector<FOmctRow> Rows = RunOmctTest(Setup, Test);
+			for (const double W : OmctFrequencies)
 			{
-				const char* Test;
-				std::complex<double> Expected;
-			} Cases[] = {{"pitch_rate_to_pitch", Rotation}, {"roll_rate_to_roll", Rotation}, {"yaw_rate_to_yaw", Rotation}, {"heave_to_heave", Heave}};
-			for (const auto& Case : Cases)
-			{
-				const FOmctRow& Row = RowOf(Rows, Case.Test, W);
-				const std::string Where = std::string(Preset.Name) + " " + Case.Test + " at " + std::to_string(W) + " rad/s";
-				EXPECT_NEAR(Row.Gain / std::abs(Case.Expected), 1.0, 0.01) << Where;
-				EXPECT_LE(PhaseApart(Row.PhaseDegrees, Degrees(Case.Expected)), 1.0) << Where << ": " << Row.PhaseDegrees << " against " << Degrees(Case.Expected);
+				const std::complex<double> S(0.0, 2.0 * FilterRate * std::tan(W / (2.0 * FilterRate)));
+				const std::complex<double> Expected = Case.Expected(W, S) * std::exp(std::complex<double>(0.0, -W * LagSeconds));
+				const FOmctRow& Row = RowOf(Rows, Test.Name, W);
+				const std::string Where = std::string(Preset.Name) + " " + std::string(Test.Name) + " at " + std::to_string(W) + " rad/s";
+				EXPECT_NEAR(Row.Gain / std::abs(Expected), 1.0, 0.01) << Where;
+				EXPECT_LE(PhaseApart(Row.PhaseDegrees, Degrees(Expected)), 1.0) << Where << ": " << Row.PhaseDegrees << " against " << Degrees(Expected);
 			}
 		}
 	}
@@ -284,7 +294,7 @@ TEST(Omct, ForceAndCrossTestsMatchASineFitOfTheDryRun)
 	};
 	for (const auto& Case : Cases)
 	{
-		for (const double W : {0.251, 1.585, 6.31})
+		for (const double W : {0.398, 1.585, 6.31})
 		{
 			const auto Row = std::find_if(Rows.begin(), Rows.end(), [&](const FCsvRow& R) { return R.Test == Case.Test && R.Frequency == W; });
 			ASSERT_NE(Row, Rows.end());

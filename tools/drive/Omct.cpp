@@ -181,18 +181,25 @@ namespace Velomar
 		return std::max(OmctSkippedPeriods, static_cast<int>(std::ceil(OmctSettleSeconds / Period)));
 	}
 
+	std::vector<FOmctRow> RunOmctTest(const FOmctSetup& Setup, const FOmctTest& Test)
+	{
+		std::vector<FOmctRow> Rows;
+		for (const double Frequency : OmctFrequencies)
+		{
+			Rows.push_back(RunPoint(Setup, Test, Frequency));
+		}
+		Unwrap(Test, Rows.begin(), Rows.end());
+		return Rows;
+	}
+
 	std::vector<FOmctRow> RunOmct(const FOmctSetup& Setup)
 	{
 		ApplyLimits(Setup.Limits);
 		std::vector<FOmctRow> Rows;
 		for (const FOmctTest& Test : OmctTests)
 		{
-			const std::size_t First = Rows.size();
-			for (const double Frequency : OmctFrequencies)
-			{
-				Rows.push_back(RunPoint(Setup, Test, Frequency));
-			}
-			Unwrap(Test, Rows.begin() + static_cast<std::ptrdiff_t>(First), Rows.end());
+			const std::vector<FOmctRow> Tested = RunOmctTest(Setup, Test);
+			Rows.insert(Rows.end(), Tested.begin(), Tested.end());
 		}
 		return Rows;
 	}

@@ -103,6 +103,8 @@ namespace Velomar
 
 	// Every test at every frequency, in OmctTests' order; sets the plug-in's limits to the setup's.
 	std::vector<FOmctRow> RunOmct(const FOmctSetup& Setup);
+	// One test at every frequency, the plug-in's limits set already.
+	std::vector<FOmctRow> RunOmctTest(const FOmctSetup& Setup, const FOmctTest& Test);
 
 	inline constexpr const char* OmctCsvHeader = "test,frequency_rad_s,input_amplitude,input_unit,gain,phase_deg,guard_limited";
 	std::string OmctCsv(const std::vector<FOmctRow>& Rows);
