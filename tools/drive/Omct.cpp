@@ -184,6 +184,7 @@ namespace Velomar
 	std::vector<FOmctRow> RunOmctTest(const FOmctSetup& Setup, const FOmctTest& Test)
 	{
 		std::vector<FOmctRow> Rows;
+		Rows.reserve(OmctFrequencies.size());
 		for (const double Frequency : OmctFrequencies)
 		{
 			Rows.push_back(RunPoint(Setup, Test, Frequency));
