@@ -208,6 +208,12 @@ async function cuePlot(browser) {
   await shoot(page, 'cue-plot.png');
 }
 
+// The objective motion cueing test of moderate, as the README's command draws it.
+async function omctPlot() {
+  await run(DRIVE, ['omct', '--preset', 'moderate', '--limits', LIMITS, '--amplitude-scale', '10', '--plot', join(OUT, 'omct-moderate.svg')]).exited;
+  wrote('omct-moderate.svg');
+}
+
 try {
   const browser = await chromium.launch({
     executablePath: CHROMIUM,
@@ -217,7 +223,7 @@ try {
   try {
     // At once: each waits for what its page shows, not for the others, and each ends before
     // the browser closes.
-    const failed = (await Promise.allSettled([laneChange(browser), beyondReach(browser), cuePlot(browser)]))
+    const failed = (await Promise.allSettled([laneChange(browser), beyondReach(browser), cuePlot(browser), omctPlot()]))
       .filter((outcome) => outcome.status === 'rejected');
     if (failed.length > 0) {
       throw new Error(failed.map((outcome) => outcome.reason.message).join('\n'));
