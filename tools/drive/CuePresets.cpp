@@ -65,6 +65,16 @@ namespace Velomar
 		}
 	}
 
+	std::string CueingPresetNames()
+	{
+		std::string Names;
+		for (std::size_t Index = 0; Index < Presets.size(); ++Index)
+		{
+			Names += (Index == 0 ? "" : Index + 1 == Presets.size() ? " or " : ", ") + std::string(Presets[Index].Name);
+		}
+		return Names;
+	}
+
 	bool IsCueingPreset(const std::string& Name)
 	{
 		return FindPreset(Name) != nullptr;

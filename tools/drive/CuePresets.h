@@ -9,7 +9,8 @@
 
 namespace Velomar
 {
-	inline constexpr const char* CueingPresetNames = "gentle, moderate or aggressive";
+	// The presets' names as a sentence says them: "gentle, moderate or aggressive".
+	std::string CueingPresetNames();
 
 	bool IsCueingPreset(const std::string& Name);
 	// The named preset; the command line has checked the name.

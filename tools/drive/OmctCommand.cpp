@@ -100,8 +100,8 @@ namespace Velomar
 			"the objective motion cueing test: the plug-in's cue (and guard) driven with sines, test by test, and the gain and phase of what "
 			"reaches the rider; in process, nothing is sent");
 		const auto Options = std::make_shared<FOmctOptions>();
-		CLI::Option* const Preset = Command->add_option("--preset", Options->Preset, CueingPresetNames)->capture_default_str()->check(
-			[](const std::string& Name) { return IsCueingPreset(Name) ? std::string() : std::string("the preset is ") + CueingPresetNames; });
+		CLI::Option* const Preset = Command->add_option("--preset", Options->Preset, CueingPresetNames())->capture_default_str()->check(
+			[](const std::string& Name) { return IsCueingPreset(Name) ? std::string() : "the preset is " + CueingPresetNames(); });
 		Command->add_option("--parameters", Options->ParametersPath, "cueing parameters of one's own: a JSON object of FVelomarCueingParameters' fields")
 			->excludes(Preset);
 		Command->add_option("--limits", Options->Limits, "PX,PY,PZ,RX,RY,RZ: the rig's position limits (mm) and rotation limits (deg)")->capture_default_str();
