@@ -544,6 +544,18 @@ test('the figures say what is known: nothing before a datagram, arrival times, s
 // per channel to the rig, each series drawn where its values put it (checked against the
 // dry run's own rows), the limits at the limits, the guard's holding back shaded where it
 // acted, and the HTML page asking for nothing beyond itself.
+
+// velomar-drive run to draw a picture: it exits 0 and says where the picture went.
+async function drawWithDrive(args) {
+  const child = spawn(DRIVE, args);
+  let output = '';
+  child.stdout.on('data', (chunk) => { output += chunk; });
+  child.stderr.on('data', (chunk) => { output += chunk; });
+  const [code] = await once(child, 'exit');
+  assert.equal(code, 0, output);
+  assert.match(output, /pictured in/, output);
+}
+
 test('a dry run pictures the recording, the cue and the guard, to SVG and to a page of its own', async (t) => {
   const work = mkdtempSync(join(tmpdir(), 'velomar-plot-'));
   t.after(() => rmSync(work, { recursive: true, force: true }));
@@ -551,13 +563,7 @@ test('a dry run pictures the recording, the cue and the guard, to SVG and to a p
   const rows = join(work, 'poses.csv');
   const pictures = { svg: join(work, 'plot.svg'), html: join(work, 'plot.html') };
   for (const picture of Object.values(pictures)) {
-    const child = spawn(DRIVE, ['cue', recording, '--limits', '100,80,50,10,12,20', '--rate', '100', '--dry-run', rows, '--plot', picture]);
-    let output = '';
-    child.stdout.on('data', (chunk) => { output += chunk; });
-    child.stderr.on('data', (chunk) => { output += chunk; });
-    const [code] = await once(child, 'exit');
-    assert.equal(code, 0, output);
-    assert.match(output, /pictured in/, output);
+    await drawWithDrive(['cue', recording, '--limits', '100,80,50,10,12,20', '--rate', '100', '--dry-run', rows, '--plot', picture]);
   }
   const csv = readFileSync(rows, 'utf8').trim().split('\n').slice(1).map((line) => line.split(',').map(Number));
   const column = (index) => csv.map((row) => row[index]);
@@ -636,13 +642,7 @@ test('omct pictures each test\'s gain and phase where its CSV rows put them, to 
     { csv: join(work, 'alone.csv'), picture: join(work, 'omct.html'), flags: ['--cue-only'] },
   ];
   for (const run of runs) {
-    const child = spawn(DRIVE, ['omct', '--preset', 'aggressive', '--amplitude-scale', '10', '--csv', run.csv, '--plot', run.picture, ...run.flags]);
-    let output = '';
-    child.stdout.on('data', (chunk) => { output += chunk; });
-    child.stderr.on('data', (chunk) => { output += chunk; });
-    const [code] = await once(child, 'exit');
-    assert.equal(code, 0, output);
-    assert.match(output, /pictured in/, output);
+    await drawWithDrive(['omct', '--preset', 'aggressive', '--amplitude-scale', '10', '--csv', run.csv, '--plot', run.picture, ...run.flags]);
   }
   const rowsOf = (path) => {
     const [header, ...lines] = readFileSync(path, 'utf8').trim().split('\n');
