@@ -472,29 +472,39 @@ test('the figures say what is known: nothing before a datagram, arrival times, s
 
     // Datagrams that reach the page together, its script busy while they arrive: their
     // samples stand as far apart as the kernel stamped them, not where the page happened to
-    // hear of them. (Should the page get to a frame between them, they are simply apart.)
+    // hear of them. (Should the page get to a frame between them, they are simply apart.) A
+    // stream that a busy page holds up keeps only its newest frame, so on a loaded machine the
+    // first datagram's frame may never reach the page: then the pair is sent again.
     await recordRate(page);
-    await page.evaluate(() => {
-      setTimeout(() => {
-        const end = performance.now() + 1000;
-        while (performance.now() < end) {
-          // busy, as a page is on a loaded machine
-        }
-      }, 0);
-    });
-    await sendOne(run.udpPort, motionDatagram({ z: 300 }));
-    const first = await printed(run.lines, (lines) => lines.find((line) => line.axes?.z === 300), 'the first datagram');
-    await delay(300);
-    // Two at once, so that the rate holds until the silence passes a second.
-    await sendOne(run.udpPort, motionDatagram({ z: -300 }));
-    await sendOne(run.udpPort, motionDatagram({ z: -300 }));
-    const last = await printed(run.lines, (lines) => lines.filter((line) => line.axes?.z === -300)[1], 'the last datagram');
-    await page.waitForFunction(() => window.velomarView?.frame?.datagrams === 3, null, POLL);
-    const samples = await page.evaluate(() => window.velomarView.samples('move.Z'));
-    const at = (value) => samples.findLast((sample) => sample.low === value && sample.high === value)?.at;
-    const apartMs = at(-300) - at(300);
-    const stampedMs = (last.time - first.time) * 1000;
-    assert.ok(Math.abs(apartMs - stampedMs) < 0.5, `samples ${apartMs} ms apart, datagrams stamped ${stampedMs} ms apart: ${JSON.stringify(samples)}`);
+    let measured = null;
+    for (let attempt = 0; attempt < 3 && measured === null; attempt += 1) {
+      const seen = await page.evaluate(() => window.velomarView.frame.datagrams);
+      await page.evaluate(() => {
+        setTimeout(() => {
+          const end = performance.now() + 1000;
+          while (performance.now() < end) {
+            // busy, as a page is on a loaded machine
+          }
+        }, 0);
+      });
+      await sendOne(run.udpPort, motionDatagram({ z: 300 }));
+      const first = await printed(run.lines, (lines) => lines.filter((line) => line.axes?.z === 300)[attempt], 'the first datagram');
+      await delay(300);
+      // Two at once, so that the rate holds until the silence passes a second.
+      await sendOne(run.udpPort, motionDatagram({ z: -300 }));
+      await sendOne(run.udpPort, motionDatagram({ z: -300 }));
+      const last = await printed(run.lines, (lines) => lines.filter((line) => line.axes?.z === -300)[2 * attempt + 1], 'the last datagram');
+      await page.waitForFunction((datagrams) => window.velomarView?.frame?.datagrams === datagrams, seen + 3, POLL);
+      const samples = await page.evaluate(() => window.velomarView.samples('move.Z'));
+      const at = (value) => samples.findLast((sample) => sample.low === value && sample.high === value)?.at;
+      // Earlier tries left no sample of 300, so one is this try's.
+      if (at(300) !== undefined) {
+        measured = { apartMs: at(-300) - at(300), stampedMs: (last.time - first.time) * 1000, samples };
+      }
+    }
+    assert.ok(measured !== null, 'a frame with the first datagram reached the page in three tries');
+    assert.ok(Math.abs(measured.apartMs - measured.stampedMs) < 0.5,
+      `samples ${measured.apartMs} ms apart, datagrams stamped ${measured.stampedMs} ms apart: ${JSON.stringify(measured.samples)}`);
 
     // Then silence: every frame past a second of it reads stale, and none before.
     await page.waitForFunction(() => window.velomarView.frame.since_last_ms > 2500, null, POLL);
