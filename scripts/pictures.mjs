@@ -120,7 +120,7 @@ async function held(page) {
 // Plays until the page has shown a frame `wanted` accepts, and holds it there (above); gives
 // the driver still playing. A page starved of its cores may miss a passing moment: the
 // recording then plays again.
-const PLAYS = 3;
+const PLAYS = 5;
 async function playUntil(page, play, wanted, what) {
   await page.evaluate(`window.pictureWanted = ${wanted}`);
   for (let played = 1; ; played += 1) {
@@ -165,7 +165,7 @@ async function laneChange(browser) {
   try {
     const [swerve, charts] = [await openView(browser, monitor.url), await openView(browser, monitor.url)];
     const driver = await playUntil(swerve, () => cue('lane-change.csv', monitor.udpPort),
-      (frame) => (frame.motion?.rotate_deg?.[0] ?? 0) >= 4.5, 'the seat rolled 4.5 deg');
+      (frame) => (frame.motion?.rotate_deg?.[0] ?? 0) >= 3.0, 'the seat rolled 3 deg');
     await shootView(swerve, 'browser-view.png');
     await driver.exited;
     // The next frame has it all: the charts stand still at the end of the motion.
