@@ -3,6 +3,7 @@
 // after its parameters change under it.
 #include "AxisCommand.h"
 #include "GameAxes.h"
+#include "Math/UnrealMathUtility.h"
 #include "RestingGuard.h"
 #include "ScopedLimits.h"
 #include "SenderFixture.h"
@@ -489,7 +490,7 @@ TEST(MotionGuard, LimitsFromTinyToHugeNeverMakeANumberThatIsNone)
 	{
 		UAxisCommand::SetPositionLimit(FVector(Limit, Limit, 100.0));
 		Guard.Step(FVector(50.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), 1.0 / 60.0, Move, Rotate);
-		EXPECT_TRUE(std::isfinite(Move.X) && std::isfinite(Move.Y)) << "limit " << Limit;
+		EXPECT_TRUE(FMath::IsFinite(Move.X) && FMath::IsFinite(Move.Y)) << "limit " << Limit;
 		EXPECT_LE(std::abs(Move.X), Limit) << "limit " << Limit;
 		EXPECT_NEAR(Move.X / Limit, 0.5, 0.02) << "limit " << Limit << ": the fraction kept";
 		EXPECT_EQ(Move.Y, 0.0) << "limit " << Limit << ": neutral stays neutral";

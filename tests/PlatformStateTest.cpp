@@ -4,6 +4,7 @@
 #include "AxisCommand.h"
 #include "Containers/Ticker.h"
 #include "GameAxes.h"
+#include "Math/UnrealMathUtility.h"
 #include "PlatformState.h"
 #include "ScopedLimits.h"
 #include "SenderFixture.h"
@@ -355,7 +356,7 @@ TEST_F(PlatformTest, SpeedAndAccelerationHoldInRealTime)
 				EXPECT_LE(std::abs(Step - Before), Acceleration * Case.Real * Case.Real + 2.0) << Case.Name << ", datagram " << Index;
 			}
 		}
-		if (std::isnan(Case.Game))
+		if (FMath::IsNaN(Case.Game))
 		{
 			EXPECT_EQ(Peak, 0) << Case.Name;
 		}
