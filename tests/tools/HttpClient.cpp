@@ -113,7 +113,7 @@ namespace TestSupport
 		std::string Request = "GET " + std::string(Path) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
 		for (const auto& [Name, Value] : Headers)
 		{
-			Request += Name + ": " + Value + "\r\n";
+			Request.append(Name).append(": ").append(Value).append("\r\n");
 		}
 		FRawStream Client(Port, 0, Request + "\r\n");
 		if (!Client.Connected() || !Client.ReadToEnd())

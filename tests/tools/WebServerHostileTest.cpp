@@ -251,7 +251,7 @@ namespace
 	}
 
 	// Sends Start, then Filler over and over at full speed, on one connection after another.
-	FAttack::FClient Flood(std::uint16_t Port, const char* From, std::string Start, std::string Filler)
+	FAttack::FClient Flood(std::uint16_t Port, const char* From, const std::string& Start, const std::string& Filler)
 	{
 		return [=](const std::atomic<bool>& Stop) {
 			while (!Stop)
@@ -364,19 +364,19 @@ namespace
 TEST(WebServerHostile, AFreshPageLoadsTheStreamServesAndEveryDatagramCountsWhateverOtherClientsDo)
 {
 	constexpr int Datagrams = 1000;
-	constexpr long MostKiB = 64 * 1024;
-	const auto One = [](int Clients, FAttack::FClient Client) {
+	constexpr long MostKiB = 64L * 1024;
+	const auto One = [](int Clients, const FAttack::FClient& Client) {
 		std::vector<std::unique_ptr<FAttack>> Attacks;
 		Attacks.push_back(std::make_unique<FAttack>(Clients, Client));
 		return Attacks;
 	};
 	const std::string FloodStart = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-	const std::string FloodLine = "X-Flood: " + std::string(8 * 1024, 'f') + "\r\n";
+	const std::string FloodLine = "X-Flood: " + std::string(std::size_t{8} * 1024, 'f') + "\r\n";
 	const FRow Rows[] = {
 		{"headers flooded at full speed on 20 connections", std::nullopt,
 			[&](std::uint16_t Port) { return One(20, Flood(Port, "127.0.0.2", FloodStart, FloodLine)); }},
 		{"a request line with no end", std::nullopt,
-			[&](std::uint16_t Port) { return One(4, Flood(Port, "127.0.0.3", "GET /", std::string(8 * 1024, 'u'))); }},
+			[&](std::uint16_t Port) { return One(4, Flood(Port, "127.0.0.3", "GET /", std::string(std::size_t{8} * 1024, 'u'))); }},
 		{"80 clients trickling their requests, more than one address may hold", std::nullopt,
 			[&](std::uint16_t Port) { return One(80, Trickle(Port, "127.0.0.4")); }},
 		{"descriptors exhausted: 600 silent connections against 256 descriptors", rlim_t{256},
@@ -386,7 +386,7 @@ TEST(WebServerHostile, AFreshPageLoadsTheStreamServesAndEveryDatagramCountsWhate
 			[&](std::uint16_t Port) {
 				std::vector<std::unique_ptr<FAttack>> Attacks;
 				Attacks.push_back(std::make_unique<FAttack>(20, Flood(Port, "127.0.0.2", FloodStart, FloodLine)));
-				Attacks.push_back(std::make_unique<FAttack>(4, Flood(Port, "127.0.0.3", "GET /", std::string(8 * 1024, 'u'))));
+				Attacks.push_back(std::make_unique<FAttack>(4, Flood(Port, "127.0.0.3", "GET /", std::string(std::size_t{8} * 1024, 'u'))));
 				Attacks.push_back(std::make_unique<FAttack>(80, Trickle(Port, "127.0.0.4")));
 				Attacks.push_back(std::make_unique<FAttack>(6, Silent(Port, "127.0.0.5", 100)));
 				Attacks.push_back(std::make_unique<FAttack>(24, Stalled(Port, "127.0.0.6")));

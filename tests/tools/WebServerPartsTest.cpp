@@ -57,6 +57,7 @@ TEST(FrameHub, StreamsTakeTheNewestFrameWholeWhileTheReceiverPublishes)
 	constexpr std::uint64_t Frames = 20000;
 	std::vector<std::thread> Streams;
 	std::vector<std::string> Faults(4);
+	Streams.reserve(Faults.size());
 	for (std::string& Fault : Faults)
 	{
 		Streams.emplace_back([&Hub, &Fault] {

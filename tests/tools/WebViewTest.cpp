@@ -449,6 +449,7 @@ TEST(WebView, APortInUseIsRefusedWithWhatToDo)
 // is dropped.
 TEST(WebView, ForeignNamesBodiesOversizedHeadersAndTricklesAreRefused)
 {
+	using namespace std::string_literals;
 	// Only the header deadline can drop the request that stops coming; each other request is
 	// sent whole as its connection opens, long before it could run out.
 	const FWebView View(FEndpoint{"127.0.0.1", 0}, "{}", {"rig.local"}, FWebViewTimes{.HeaderDeadline = std::chrono::seconds(1)});
@@ -489,7 +490,8 @@ TEST(WebView, ForeignNamesBodiesOversizedHeadersAndTricklesAreRefused)
 			 return Lines;
 		 }() + "\r\n",
 			"HTTP/1.1 431"},
-		{"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", "HTTP/1.1 400"},
+		// A TLS client hello, NULs and all: a string literal keeps its bytes past the first NUL.
+		{"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n"s, "HTTP/1.1 400"},
 	};
 	for (const auto& Case : Cases)
 	{
