@@ -1,16 +1,21 @@
 // The stand-in itself, where the plug-in depends on how the engine behaves: each case is what
 // the engine's 5.4.1 sources do, so that a fault the engine would expose shows here too.
+#include "Components/ActorComponent.h"
+#include "Containers/Ticker.h"
 #include "CoreMinimal.h"
 #include "IPAddress.h"
 #include "Misc/AutomationTest.h"
 #include "SocketSubsystem.h"
 #include "Sockets.h"
+#include "StandIn/Level.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -18,6 +23,101 @@ namespace
 	{
 		return ISocketSubsystem::Get()->CreateInternetAddr();
 	}
+
+	// What a level did to its components, in order: "Name begin", "Name tick 0.25", "Name end 3".
+	std::vector<std::string> Calls;
+
+	class URecordingComponent : public UActorComponent
+	{
+	public:
+		std::string Name;
+
+		void BeginPlay() override
+		{
+			UActorComponent::BeginPlay();
+			Calls.push_back(Name + " begin");
+		}
+		void EndPlay(const EEndPlayReason::Type Reason) override
+		{
+			Calls.push_back(Name + " end " + std::to_string(static_cast<int>(Reason)));
+			UActorComponent::EndPlay(Reason);
+		}
+		void TickComponent(const float DeltaTime, const ELevelTick TickType, FActorComponentTickFunction* const Tick) override
+		{
+			UActorComponent::TickComponent(DeltaTime, TickType, Tick);
+			Calls.push_back(Name + " tick " + std::to_string(DeltaTime).substr(0, 5) + (TickType == LEVELTICK_PauseTick ? " paused" : ""));
+		}
+	};
+
+	URecordingComponent& AddRecording(StandIn::FLevel& Level, AActor& Owner, const char* Name, const ETickingGroup Group,
+		const bool bCanEverTick = true, const bool bTickEvenWhenPaused = false)
+	{
+		URecordingComponent& Component = Level.AddComponent<URecordingComponent>(Owner);
+		Component.Name = Name;
+		Component.PrimaryComponentTick.TickGroup = Group;
+		Component.PrimaryComponentTick.bCanEverTick = bCanEverTick;
+		Component.PrimaryComponentTick.bTickEvenWhenPaused = bTickEvenWhenPaused;
+		return Component;
+	}
+}
+
+// A level's life as the engine's world runs it: nothing ticks before BeginPlay or without a tick
+// that may ever run; the groups in order; the delta dilated, clamped to 0.4 s of real time, and
+// the actor's own dilation on it; paused, only what ticks even when paused; EndPlay with its reason.
+TEST(StandInLevel, RunsALevelsLifeAsTheEngine)
+{
+	Calls.clear();
+	int CoreTicks = 0;
+	const FTSTicker::FDelegateHandle Counting = FTSTicker::GetCoreTicker().AddTicker(TEXT("Count"), 0.0f,
+		[&CoreTicks](float)
+		{
+			++CoreTicks;
+			Calls.push_back("core ticker");
+			return true;
+		});
+	{
+		StandIn::FLevel Level;
+		AActor& Car = Level.SpawnActor();
+		AddRecording(Level, Car, "late", TG_PostPhysics);
+		AddRecording(Level, Car, "early", TG_PrePhysics, true, true);
+		AddRecording(Level, Car, "never", TG_PrePhysics, false);
+		Level.Frame(0.25f);
+		EXPECT_EQ(Calls, std::vector<std::string>{"core ticker"}) << "nothing ticks before BeginPlay";
+		Calls.clear();
+		Level.BeginPlay();
+		EXPECT_EQ(Calls, (std::vector<std::string>{"late begin", "early begin", "never begin"}));
+		const struct
+		{
+			const char* Name;
+			float Real;
+			float WorldDilation;
+			float ActorDilation;
+			bool bPaused;
+			std::vector<std::string> Expected;
+		} Frames[] = {
+			{"a frame", 0.25f, 1.0f, 1.0f, false, {"early tick 0.250", "late tick 0.250", "core ticker"}},
+			{"dilated", 0.25f, 2.0f, 1.0f, false, {"early tick 0.500", "late tick 0.500", "core ticker"}},
+			{"clamped", 1.0f, 1.0f, 1.0f, false, {"early tick 0.400", "late tick 0.400", "core ticker"}},
+			{"the actor's own dilation", 0.25f, 1.0f, 0.5f, false, {"early tick 0.125", "late tick 0.125", "core ticker"}},
+			{"paused", 0.25f, 1.0f, 1.0f, true, {"early tick 0.250 paused", "core ticker"}},
+		};
+		for (const auto& Frame : Frames)
+		{
+			Calls.clear();
+			Level.GetWorld().GetWorldSettings()->SetTimeDilation(Frame.WorldDilation);
+			Car.CustomTimeDilation = Frame.ActorDilation;
+			Level.SetPaused(Frame.bPaused);
+			Level.Frame(Frame.Real);
+			EXPECT_EQ(Calls, Frame.Expected) << Frame.Name;
+			EXPECT_EQ(Level.GetWorld().IsPaused(), Frame.bPaused) << Frame.Name;
+		}
+		Calls.clear();
+		Level.RemoveActor(Car, EEndPlayReason::RemovedFromWorld);
+		Level.Frame(0.25f);
+		EXPECT_EQ(Calls, (std::vector<std::string>{"late end 3", "early end 3", "never end 3", "core ticker"}));
+	}
+	FTSTicker::RemoveTicker(Counting);
+	EXPECT_GT(CoreTicks, 0);
 }
 
 TEST(StandInAddress, SetIpTakesWhatTheEngineTakes)

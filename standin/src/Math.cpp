@@ -4,19 +4,41 @@
 
 const FVector FVector::ZeroVector(0.0, 0.0, 0.0);
 
-// The engine's rotation matrix rows are the rotated frame's forward, right and up axes;
-// unrotating takes V's component along each.
+namespace
+{
+	// The engine's rotation matrix rows: the rotated frame's forward, right and up axes.
+	struct FFrameAxes
+	{
+		FVector Forward;
+		FVector Right;
+		FVector Up;
+	};
+
+	FFrameAxes AxesOf(const FRotator& Rotator)
+	{
+		const double SP = FMath::Sin(FMath::DegreesToRadians(Rotator.Pitch));
+		const double CP = FMath::Cos(FMath::DegreesToRadians(Rotator.Pitch));
+		const double SY = FMath::Sin(FMath::DegreesToRadians(Rotator.Yaw));
+		const double CY = FMath::Cos(FMath::DegreesToRadians(Rotator.Yaw));
+		const double SR = FMath::Sin(FMath::DegreesToRadians(Rotator.Roll));
+		const double CR = FMath::Cos(FMath::DegreesToRadians(Rotator.Roll));
+		return FFrameAxes{FVector(CP * CY, CP * SY, SP), FVector(SR * SP * CY - CR * SY, SR * SP * SY + CR * CY, -SR * CP),
+			FVector(-(CR * SP * CY + SR * SY), CY * SR - CR * SP * SY, CR * CP)};
+	}
+}
+
+// Unrotating takes V's component along each axis of the rotated frame.
 FVector FRotator::UnrotateVector(const FVector& V) const
 {
-	const double SP = FMath::Sin(FMath::DegreesToRadians(Pitch));
-	const double CP = FMath::Cos(FMath::DegreesToRadians(Pitch));
-	const double SY = FMath::Sin(FMath::DegreesToRadians(Yaw));
-	const double CY = FMath::Cos(FMath::DegreesToRadians(Yaw));
-	const double SR = FMath::Sin(FMath::DegreesToRadians(Roll));
-	const double CR = FMath::Cos(FMath::DegreesToRadians(Roll));
-	const FVector Forward(CP * CY, CP * SY, SP);
-	const FVector Right(SR * SP * CY - CR * SY, SR * SP * SY + CR * CY, -SR * CP);
-	const FVector Up(-(CR * SP * CY + SR * SY), CY * SR - CR * SP * SY, CR * CP);
+	const FFrameAxes Axes = AxesOf(*this);
 	const auto Dot = [&V](const FVector& Axis) { return V.X * Axis.X + V.Y * Axis.Y + V.Z * Axis.Z; };
-	return FVector(Dot(Forward), Dot(Right), Dot(Up));
+	return FVector(Dot(Axes.Forward), Dot(Axes.Right), Dot(Axes.Up));
+}
+
+// Rotating sums the frame's axes, each weighted by V's component along it.
+FVector FRotator::RotateVector(const FVector& V) const
+{
+	const FFrameAxes Axes = AxesOf(*this);
+	return FVector(V.X * Axes.Forward.X + V.Y * Axes.Right.X + V.Z * Axes.Up.X, V.X * Axes.Forward.Y + V.Y * Axes.Right.Y + V.Z * Axes.Up.Y,
+		V.X * Axes.Forward.Z + V.Y * Axes.Right.Z + V.Z * Axes.Up.Z);
 }

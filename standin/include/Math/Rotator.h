@@ -20,4 +20,6 @@ struct FRotator
 
 	// V in the rotated frame: its components along the frame's forward, right and up axes.
 	FVector UnrotateVector(const FVector& V) const;
+	// V given in the rotated frame, in the world's: UnrotateVector undone.
+	FVector RotateVector(const FVector& V) const;
 };

@@ -16,6 +16,8 @@ struct FMath
 	// Clamped to -1..1 first, as the engine's.
 	static double Asin(double A) { return std::asin((A < -1.0) ? -1.0 : ((A < 1.0) ? A : 1.0)); }
 	static double Sqrt(double A) { return std::sqrt(A); }
+	// 0 for (0, 0), as the engine's double overload gives.
+	static double Atan2(double Y, double X) { return (X == 0.0 && Y == 0.0) ? 0.0 : std::atan2(Y, X); }
 	// The double overload: exact, as the engine's is (its float one approximates).
 	static void SinCos(double* ScalarSin, double* ScalarCos, double Value)
 	{

@@ -4,6 +4,7 @@
 #define UCLASS(...)
 #define USTRUCT(...)
 #define UENUM(...)
+#define UMETA(...)
 #define UFUNCTION(...)
 #define UPROPERTY(...)
 #define UPARAM(...)
