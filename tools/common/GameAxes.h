@@ -2,6 +2,8 @@
 // carries each: the one table that the decoder's readers, the live view and the demo share.
 #pragma once
 
+#include "VelomarCommonRig.h"
+
 #include <array>
 #include <cstddef>
 #include <string>
@@ -24,7 +26,9 @@ namespace Velomar
 
 	// The common rig's limits: the demo's, and what a raw motion text is read with on an axis
 	// whose limit is not set.
-	inline constexpr FGameLimits CommonRigLimits{{100.0, 100.0, 50.0}, {10.0, 10.0, 20.0}};
+	inline constexpr FGameLimits CommonRigLimits{
+		{VelomarSixAxis::CommonRigPositionLimit[0], VelomarSixAxis::CommonRigPositionLimit[1], VelomarSixAxis::CommonRigPositionLimit[2]},
+		{VelomarSixAxis::CommonRigRotationLimit[0], VelomarSixAxis::CommonRigRotationLimit[1], VelomarSixAxis::CommonRigRotationLimit[2]}};
 
 	struct FGamePose
 	{
