@@ -201,15 +201,22 @@ namespace
 	// Every UFUNCTION of every public header, however its declaration is laid out.
 	std::vector<FDeclaredNode> DeclaredNodes()
 	{
-		const std::string Declaration = R"re(UFUNCTION\(Blueprint\w+, Category = "([^"]*)"\)\s*static\s+([\w<>]+)\s+(\w+)\(([^;]*)\);)re";
+		const std::string Declaration =
+			R"re(UFUNCTION\(Blueprint\w+, Category = "([^"]*)"\)\s*(static\s+)?([\w<>]+)\s+(\w+)\(([^;]*)\)(\s*const)?;)re";
 		std::vector<FDeclaredNode> Nodes;
 		for (const auto& Entry : std::filesystem::directory_iterator(VELOMAR_PLUGIN_PUBLIC_DIR))
 		{
 			const std::string Source = TestSupport::ReadTextFile(Entry.path().string());
+			const std::vector<TestSupport::FGroups> Classes = TestSupport::SearchAll(Source, R"re(class VELOMARSIXAXIS_API (\w+))re");
 			for (const TestSupport::FGroups& Match : TestSupport::SearchAll(Source, Declaration))
 			{
-				FDeclaredNode Node{*Match[3], *Match[1], {}, *Match[2] == "void" ? "" : *Match[2]};
-				for (const std::string& Parameter : ParameterTexts(*Match[4]))
+				FDeclaredNode Node{*Match[4], *Match[1], {}, *Match[3] == "void" ? "" : *Match[3]};
+				// A member function's node takes the object it is called on, as the graph's Target pin.
+				if (!Match[2])
+				{
+					Node.Pins.push_back("Target: " + *Classes.at(0)[1]);
+				}
+				for (const std::string& Parameter : ParameterTexts(*Match[5]))
 				{
 					Node.Pins.push_back(ListedPin(Parameter));
 				}
@@ -244,4 +251,12 @@ TEST(BlueprintPalette, TheListingHasEveryNodeOfEveryPublicHeader)
 		EXPECT_TRUE(bScripted || bMotion) << Node.Name << " is declared but not listed";
 	}
 	EXPECT_EQ(Listed, Declared.size());
+}
+
+// The sender's native defaults, which the platform component starts with, are its pins' (the
+// table above holds those to the header).
+TEST(BlueprintPalette, TheSendersNativeDefaultsAreItsPins)
+{
+	EXPECT_EQ(TestSupport::ToUtf8(FString(UUDPSender::DefaultRemoteIP)), Blueprint::DefaultRemoteIP);
+	EXPECT_EQ(UUDPSender::DefaultRemotePort, Blueprint::DefaultRemotePort);
 }

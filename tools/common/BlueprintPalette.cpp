@@ -67,6 +67,9 @@ namespace Velomar::Blueprint
 		constexpr std::string_view Cueing = "Velomar|Motion Cueing";
 		constexpr std::string_view Guard = "Velomar|Motion Guard";
 		constexpr std::string_view Rig = "Velomar|Rig";
+		constexpr std::string_view Platform = "Velomar|Platform";
+		// The platform component's functions are called on a component, the graph's Target pin.
+		constexpr std::string_view Component = "Target: UVelomarPlatformComponent";
 		static const std::vector<FPaletteMotionNode> Table{
 			{"GentleCueing", Cueing, {}, "FVelomarCueingParameters"},
 			{"ModerateCueing", Cueing, {}, "FVelomarCueingParameters"},
@@ -97,6 +100,13 @@ namespace Velomar::Blueprint
 			{"LegLengths", Rig, {"Geometry: FVelomarRigGeometry", "Move: FVector", "Rotate: FVector"}, "TArray<double>"},
 			{"IsPoseReachable", Rig, {"Geometry: FVelomarRigGeometry", "Move: FVector", "Rotate: FVector", "MarginMm: double"}, "bool"},
 			{"TightestLegMargin", Rig, {"Geometry: FVelomarRigGeometry", "Move: FVector", "Rotate: FVector"}, "double"},
+			{"Engage", Platform, {Component}, ""},
+			{"Park", Platform, {Component}, ""},
+			{"EmergencyPark", Platform, {Component}, ""},
+			{"IsParked", Platform, {Component}, "bool"},
+			{"IsEngaged", Platform, {Component}, "bool"},
+			{"GetLastPose", Platform, {Component, "out Move: FVector", "out Rotate: FVector"}, ""},
+			{"GetTightestLegMargin", Platform, {Component}, "double"},
 		};
 		return Table;
 	}

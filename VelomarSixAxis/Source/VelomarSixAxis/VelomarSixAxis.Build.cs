@@ -9,8 +9,8 @@ public class VelomarSixAxis : ModuleRules
 		// Each file compiles on its own, so a missing include shows here and not in a user's build.
 		bUseUnity = false;
 
-		// The public headers name only Core and CoreUObject types.
-		PublicDependencyModuleNames.AddRange(new string[] { "Core", "CoreUObject" });
-		PrivateDependencyModuleNames.AddRange(new string[] { "Engine", "Sockets", "Networking" });
+		// The public headers name Core and CoreUObject types, and the platform component Engine's.
+		PublicDependencyModuleNames.AddRange(new string[] { "Core", "CoreUObject", "Engine" });
+		PrivateDependencyModuleNames.AddRange(new string[] { "Sockets", "Networking" });
 	}
 }

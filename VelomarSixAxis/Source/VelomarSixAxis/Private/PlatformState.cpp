@@ -172,10 +172,26 @@ namespace VelomarSixAxis
 		return Guard.GetWorkspaceLimitedCount();
 	}
 
+	void FPlatformState::CloseSenderWhenHome()
+	{
+		bCloseSenderWhenHome = true;
+		CloseSenderIfHome();
+	}
+
+	void FPlatformState::CloseSenderIfHome()
+	{
+		if (bCloseSenderWhenHome && (!bSent || Guard.GetState() == EVelomarGuardState::Parked))
+		{
+			bCloseSenderWhenHome = false;
+			UUDPSender::CloseUDPSender();
+		}
+	}
+
 	void FPlatformState::Tick()
 	{
 		if (!bSent || Guard.GetState() == EVelomarGuardState::Parked)
 		{
+			CloseSenderIfHome();
 			return;
 		}
 		if (!bWatchParking)

@@ -45,6 +45,13 @@ namespace VelomarSixAxis
 		// chance to bring the platform home.
 		void Finish();
 
+		// The sender the platform components opened closes once the platform is home: at once
+		// when it is, else when the watch has parked it, so that no end of play cuts the platform
+		// off deflected or holds the game thread for a park. A start or a share keeps it open.
+		void CloseSenderWhenHome();
+		void KeepSenderOpen() { bCloseSenderWhenHome = false; }
+		void CloseSenderIfHome();
+
 		// Native only: the real-time clock (FPlatformTime::Seconds unless set), for tests that
 		// run real time apart from the game's; null puts the platform's clock back.
 		void SetClock(FClock InClock);
@@ -72,6 +79,7 @@ namespace VelomarSixAxis
 		double OwnerSteppedAt = 0.0;
 		bool bWatchParking = false;
 		bool bToldOfSecondGuard = false;
+		bool bCloseSenderWhenHome = false;
 	};
 
 	// The module's one platform, as there is one sender.

@@ -224,6 +224,8 @@ bool UUDPSender::StartUDPSenderTo(const FString& YourChosenSocketName, const FUD
 	SenderSocket->SetSendBufferSize(RequestedBufferSize, BufferSize);
 	SenderSocket->SetReceiveBufferSize(BufferSize, BufferSize);
 
+	// Whoever starts the sender now holds it: no close left pending by the platform components takes it.
+	VelomarSixAxis::GetPlatform().KeepSenderOpen();
 	ScreenMsg(TEXT("UDP Sender Initialized Successfully!!!"));
 	return true;
 }
@@ -238,6 +240,12 @@ void UUDPSender::CloseUDPSender()
 bool UUDPSender::IsSenderOpen()
 {
 	return SenderSocket != nullptr;
+}
+
+bool UUDPSender::IsSenderOpenTo(const FUDPSenderDestination& Destination)
+{
+	return SenderSocket != nullptr && RemoteAddress.IsValid() && Destination.Address.IsValid() && Destination.bIsValidIP
+		&& RemoteAddress->ToString(true) == Destination.Address->ToString(true);
 }
 
 bool UUDPSender::ZarnUDPSender_SendByte(const uint8* const Data, int32 Count)

@@ -20,6 +20,7 @@ void FVelomarSixAxisModule::ShutdownModule()
 {
 	FTSTicker::RemoveTicker(PlatformTicker);
 	VelomarSixAxis::GetPlatform().Finish();
+	VelomarSixAxis::GetPlatform().CloseSenderIfHome();
 }
 
 IMPLEMENT_MODULE(FVelomarSixAxisModule, VelomarSixAxis)

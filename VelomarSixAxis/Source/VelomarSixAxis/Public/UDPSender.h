@@ -24,6 +24,11 @@ public:
 	UPROPERTY(EditAnywhere, BlueprintReadWrite, Category = "UDP")
 	bool ShowOnScreenDebugMessages;
 
+	// Native only: the pins' defaults below, for a caller that starts the sender without them (the
+	// header tool takes a pin's default as written, so it is written out there; a test holds the two alike).
+	static constexpr const TCHAR* DefaultRemoteIP = TEXT("192.168.1.101");
+	static constexpr int32 DefaultRemotePort = 11000;
+
 	UFUNCTION(BlueprintCallable, Category = "UDP")
 	static bool StartUDPSender(
 		const FString& YourChosenSocketName, FString IPConfig, FString RemoteIP = TEXT("192.168.1.101"), int32 RemotePort = 11000);
@@ -46,6 +51,8 @@ public:
 
 	// Native only: whether a start has opened the sender and nothing has closed it since.
 	static bool IsSenderOpen();
+	// Native only: whether the sender is open and sends where Destination says.
+	static bool IsSenderOpenTo(const FUDPSenderDestination& Destination);
 
 	// Native only: every on-screen message of the module goes through these.
 	static void ScreenMsg(const FString& Msg);
