@@ -11,6 +11,7 @@
 #include "SenderFixture.h"
 #include "StandIn/Level.h"
 #include "TestClock.h"
+#include "VelomarMotion.h"
 #include "VelomarPlatformComponent.h"
 #include "VelomarSixAxisModule.h"
 #include "WireDecoder.h"
@@ -141,7 +142,17 @@ namespace
 			}
 		}
 
-		StandIn::FLevel& TheLevel() { return *Level; }
+		// A level's life at rest, so that the runs a test compares all start after a platform that
+		// has had poses: the first pose ever sent counts a step that a start after a gap does not.
+		void AfterAFirstLevel()
+		{
+			AddVehicle();
+			Level->BeginPlay();
+			Frames(0.5, 1.0 / 60.0);
+			Level->EndPlay(EEndPlayReason::EndPlayInEditor);
+			Frames(3.0, 1.0 / 60.0);
+			Sent();
+		}
 
 		FVelomarSixAxisModule Module;
 		std::optional<StandIn::FLevel> Level;
@@ -433,8 +444,6 @@ TEST_F(PlatformComponentTest, AChangeOfRotationCuesAsThePhysicsAngularVelocity)
 		{"a roll", FVector(12.0, 0.0, 0.0)},
 		{"a pitch", FVector(0.0, -9.0, 0.0)},
 	};
-	// Every run after a platform that has had poses: the first ever sent counts a step that
-	// every later start from rest, after a gap, does not.
 	const auto LevelsLife = [this](const bool bPhysics, const FVector& Spin)
 	{
 		Level.emplace();
@@ -461,7 +470,7 @@ TEST_F(PlatformComponentTest, AChangeOfRotationCuesAsThePhysicsAngularVelocity)
 		Sent();
 		return Poses;
 	};
-	LevelsLife(false, FVector(0.0, 0.0, 0.0));
+	AfterAFirstLevel();
 	for (const auto& Case : Cases)
 	{
 		const std::vector<FReceivedPose> Runs[2] = {LevelsLife(true, Case.Spin), LevelsLife(false, Case.Spin)};
@@ -475,4 +484,135 @@ TEST_F(PlatformComponentTest, AChangeOfRotationCuesAsThePhysicsAngularVelocity)
 			}
 		}
 	}
+}
+
+// A preset by name is the preset's parameters, whatever the case of its letters; a name that is
+// none is told, and moderate runs.
+TEST_F(PlatformComponentTest, ACueingPresetByNameIsThatPresetsParameters)
+{
+	const struct
+	{
+		const char* Name;
+		const TCHAR* Preset;
+		FVelomarCueingParameters Same;
+		bool bTold;
+	} Cases[] = {
+		{"gentle", TEXT("gentle"), UVelomarMotion::GentleCueing(), false},
+		{"Aggressive", TEXT("Aggressive"), UVelomarMotion::AggressiveCueing(), false},
+		{"a name of no preset", TEXT("Wild"), UVelomarMotion::ModerateCueing(), true},
+	};
+	const auto LevelsLife = [this](const FName& Preset, const FVelomarCueingParameters& Own)
+	{
+		Level.emplace();
+		const FVehicle Vehicle = AddVehicle();
+		Vehicle.Platform->CueingPreset = Preset;
+		Vehicle.Platform->CueingParameters = Own;
+		Started = FTestClock::Now;
+		Level->BeginPlay();
+		Frames(2.0, 1.0 / 60.0, Vehicle);
+		std::vector<FReceivedPose> Poses = Sent();
+		Level->EndPlay(EEndPlayReason::EndPlayInEditor);
+		Frames(3.0, 1.0 / 60.0);
+		Sent();
+		return Poses;
+	};
+	AfterAFirstLevel();
+	for (const auto& Case : Cases)
+	{
+		Log.Clear();
+		const std::vector<FReceivedPose> Named = LevelsLife(FName(Case.Preset), FVelomarCueingParameters());
+		const bool bTold = std::ranges::any_of(Log.Lines(TEXT("LogVelomarSixAxis")),
+			[](const std::string& Line) { return Line.find("no cueing preset is called") != std::string::npos; });
+		EXPECT_EQ(bTold, Case.bTold) << Case.Name;
+		const std::vector<FReceivedPose> Own = LevelsLife(FName(TEXT("own")), Case.Same);
+		ASSERT_EQ(Named.size(), Own.size()) << Case.Name;
+		EXPECT_GT(Largest(Named), 50) << Case.Name;
+		for (std::size_t Index = 0; Index < Named.size(); ++Index)
+		{
+			ASSERT_EQ(Named[Index].Fields, Own[Index].Fields) << Case.Name << ", datagram " << Index;
+		}
+	}
+}
+
+// With the workspace limit, no pose sent leaves a leg less than the margin of its stroke; the
+// same drive without it, in the level after, goes beyond a short rig's reach.
+TEST_F(PlatformComponentTest, TheWorkspaceLimitKeepsEveryLegWithinItsStroke)
+{
+	const struct
+	{
+		const char* Name;
+		bool bLimit;
+	} Cases[] = {{"limited", true}, {"not limited", false}};
+	constexpr double Margin = 5.0;
+	for (const auto& Case : Cases)
+	{
+		Level.emplace();
+		const FVehicle Vehicle = AddVehicle();
+		Vehicle.Platform->RigGeometry.Stroke = 60.0;
+		Vehicle.Platform->bLimitToWorkspace = Case.bLimit;
+		Vehicle.Platform->WorkspaceMarginMm = Margin;
+		Vehicle.Platform->CueingPreset = FName(TEXT("Aggressive"));
+		Started = FTestClock::Now;
+		Level->BeginPlay();
+		double Tightest = Vehicle.Platform->RigGeometry.Stroke;
+		for (int Index = 0; Index < 240; ++Index)
+		{
+			Frame(1.0 / 60.0, Vehicle);
+			Tightest = std::min(Tightest, Vehicle.Platform->GetTightestLegMargin());
+		}
+		if (Case.bLimit)
+		{
+			EXPECT_GE(Tightest, Margin - 0.5) << Case.Name;
+		}
+		else
+		{
+			EXPECT_LT(Tightest, 0.0) << Case.Name << ": beyond the stroke";
+		}
+		Level->EndPlay(EEndPlayReason::EndPlayInEditor);
+		Frames(3.0, 1.0 / 60.0);
+		Sent();
+	}
+}
+
+// A level transition into another level with the rig's component: the new component shares the
+// sender the old one opened, which stays open, and carries on from where the platform is, never
+// faster than the guard across the change.
+TEST_F(PlatformComponentTest, ANewLevelsComponentCarriesOnFromWhereThePlatformIs)
+{
+	const FVehicle Old = AddVehicle();
+	const FCounts PerSecond = FieldsPerSecond(*Old.Platform);
+	Level->BeginPlay();
+	Frames(3.0, 1.0 / 60.0, Old);
+	std::vector<FReceivedPose> Poses = Sent();
+	ASSERT_GT(Largest(Poses), 50) << "deflected when the level changes";
+	Level.emplace();
+	EXPECT_TRUE(UUDPSender::IsSenderOpen()) << "the platform is not home yet";
+	const FVehicle New = AddVehicle();
+	Level->BeginPlay();
+	Frames(3.0, 1.0 / 60.0, New);
+	const std::vector<FReceivedPose> After = Sent();
+	Poses.insert(Poses.end(), After.begin(), After.end());
+	ExpectWithinSpeed(Poses, PerSecond, "across the transition");
+	EXPECT_TRUE(UUDPSender::IsSenderOpen()) << "the new component uses it";
+	EXPECT_TRUE(New.Platform->IsEngaged());
+	Level->EndPlay(EEndPlayReason::EndPlayInEditor);
+	Frames(4.0, 1.0 / 60.0);
+	ExpectBroughtHome(Sent(), PerSecond, "at the end");
+	EXPECT_FALSE(UUDPSender::IsSenderOpen());
+}
+
+// A sender a graph started is the graph's: a component shares it, and it stays open after the
+// component's play, with the platform home.
+TEST_F(PlatformComponentTest, ASenderAGraphStartedStaysOpen)
+{
+	StartTowardsReceiver();
+	const FVehicle Vehicle = AddVehicle();
+	const FCounts PerSecond = FieldsPerSecond(*Vehicle.Platform);
+	Level->BeginPlay();
+	Frames(3.0, 1.0 / 60.0, Vehicle);
+	ASSERT_GT(Largest(Sent()), 50);
+	Level->EndPlay(EEndPlayReason::EndPlayInEditor);
+	Frames(4.0, 1.0 / 60.0);
+	ExpectBroughtHome(Sent(), PerSecond, "the graph's sender");
+	EXPECT_TRUE(UUDPSender::IsSenderOpen());
 }

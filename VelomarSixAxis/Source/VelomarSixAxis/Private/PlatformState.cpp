@@ -183,6 +183,7 @@ namespace VelomarSixAxis
 		if (bCloseSenderWhenHome && (!bSent || Guard.GetState() == EVelomarGuardState::Parked))
 		{
 			bCloseSenderWhenHome = false;
+			bComponentsOpenedSender = false;
 			UUDPSender::CloseUDPSender();
 		}
 	}

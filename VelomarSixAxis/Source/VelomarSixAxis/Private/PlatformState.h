@@ -35,6 +35,7 @@ namespace VelomarSixAxis
 		void Engage(FVelomarMotionGuard& Caller);
 		void Park(const FVelomarMotionGuard& Caller, bool bEmergency);
 		void LimitToWorkspace(const FVelomarRigGeometry& Geometry, double MarginMm);
+		void StopLimitingToWorkspace() { Guard.StopLimitingToWorkspace(); }
 		bool IsParked() const;
 		bool IsEngagedBy(const FVelomarMotionGuard& Caller) const;
 		int32 GetWorkspaceLimitedCount() const;
@@ -47,9 +48,17 @@ namespace VelomarSixAxis
 
 		// The sender the platform components opened closes once the platform is home: at once
 		// when it is, else when the watch has parked it, so that no end of play cuts the platform
-		// off deflected or holds the game thread for a park. A start or a share keeps it open.
-		void CloseSenderWhenHome();
+		// off deflected or holds the game thread for a park. Any start makes the sender its
+		// starter's; a component that shares it keeps it open.
+		void NoteSenderStarted()
+		{
+			bCloseSenderWhenHome = false;
+			bComponentsOpenedSender = false;
+		}
+		void NoteComponentsOpenedSender() { bComponentsOpenedSender = true; }
+		bool DidComponentsOpenSender() const { return bComponentsOpenedSender; }
 		void KeepSenderOpen() { bCloseSenderWhenHome = false; }
+		void CloseSenderWhenHome();
 		void CloseSenderIfHome();
 
 		// Native only: the real-time clock (FPlatformTime::Seconds unless set), for tests that
@@ -80,6 +89,7 @@ namespace VelomarSixAxis
 		bool bWatchParking = false;
 		bool bToldOfSecondGuard = false;
 		bool bCloseSenderWhenHome = false;
+		bool bComponentsOpenedSender = false;
 	};
 
 	// The module's one platform, as there is one sender.

@@ -225,7 +225,7 @@ bool UUDPSender::StartUDPSenderTo(const FString& YourChosenSocketName, const FUD
 	SenderSocket->SetReceiveBufferSize(BufferSize, BufferSize);
 
 	// Whoever starts the sender now holds it: no close left pending by the platform components takes it.
-	VelomarSixAxis::GetPlatform().KeepSenderOpen();
+	VelomarSixAxis::GetPlatform().NoteSenderStarted();
 	ScreenMsg(TEXT("UDP Sender Initialized Successfully!!!"));
 	return true;
 }

@@ -16,10 +16,9 @@
 namespace
 {
 	// Module-wide, as the sender and the platform are: the component that drives the platform,
-	// how many components send through the sender, and whether they opened it.
+	// and how many components send through the sender.
 	const UVelomarPlatformComponent* Driver = nullptr;
 	int32 SenderUsers = 0;
-	bool bComponentsOpenedSender = false;
 
 	// The presets by the names Cueing Preset takes; Own takes the component's parameters.
 	struct FNamedCueing
@@ -135,7 +134,7 @@ bool UVelomarPlatformComponent::TakeSender()
 	}
 	else if (UUDPSender::StartUDPSenderTo(TEXT("VelomarPlatform"), Destination))
 	{
-		bComponentsOpenedSender = true;
+		VelomarSixAxis::GetPlatform().NoteComponentsOpenedSender();
 	}
 	else
 	{
@@ -154,9 +153,14 @@ void UVelomarPlatformComponent::TakeDriving()
 	UAxisCommand::SetPositionLimit(PositionLimit);
 	UAxisCommand::SetRotationLimit(RotationLimit);
 	Cue.Parameters = ChosenCueing();
+	// The driver's rig is the platform's: a limit an earlier level set goes with it.
 	if (bLimitToWorkspace)
 	{
 		VelomarSixAxis::GetPlatform().LimitToWorkspace(RigGeometry, WorkspaceMarginMm);
+	}
+	else
+	{
+		VelomarSixAxis::GetPlatform().StopLimitingToWorkspace();
 	}
 	if (bEngageAtBeginPlay)
 	{
@@ -209,9 +213,8 @@ void UVelomarPlatformComponent::EndPlay(const EEndPlayReason::Type EndPlayReason
 	{
 		bUsesSender = false;
 		--SenderUsers;
-		if (SenderUsers == 0 && bComponentsOpenedSender)
+		if (SenderUsers == 0 && VelomarSixAxis::GetPlatform().DidComponentsOpenSender())
 		{
-			bComponentsOpenedSender = false;
 			VelomarSixAxis::GetPlatform().CloseSenderWhenHome();
 		}
 	}

@@ -77,6 +77,8 @@ struct VELOMARSIXAXIS_API FVelomarMotionGuard
 	// speed and acceleration limits still hold. A geometry that describes no rig holds the
 	// platform at neutral, with one warning.
 	void LimitToWorkspace(const FVelomarRigGeometry& Geometry, double MarginMm);
+	// Native only: no workspace limit from now on; the speed and acceleration limits still hold.
+	void StopLimitingToWorkspace() { bLimitToWorkspace = false; }
 	// Steps on which the workspace limit scaled a pose back.
 	int32 GetWorkspaceLimitedCount() const { return WorkspaceLimited; }
 
