@@ -4,7 +4,9 @@
 #include "InputFile.h"
 #include "UdpReceiver.h"
 #include "UserText.h"
+#include "StandIn/Utf8.h"
 #include "VelomarCueFit.h"
+#include "VelomarCueingPresets.h"
 #include "VelomarMotion.h"
 
 #include <fmt/format.h>
@@ -12,26 +14,26 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <iterator>
 
 namespace Velomar
 {
 	namespace
 	{
-		struct FPreset
+		// The plug-in's presets, by the lower-case names a command line takes.
+		std::string CommandName(const FVelomarCueingPreset& Preset)
 		{
-			const char* Name;
-			FVelomarCueingParameters (*Make)();
-		};
-		constexpr std::array<FPreset, 3> Presets{{
-			{"gentle", &UVelomarMotion::GentleCueing},
-			{"moderate", &UVelomarMotion::ModerateCueing},
-			{"aggressive", &UVelomarMotion::AggressiveCueing},
-		}};
+			std::string Name = StandIn::ToUtf8(FString(Preset.Name));
+			std::transform(Name.begin(), Name.end(), Name.begin(), [](unsigned char Letter) { return static_cast<char>(std::tolower(Letter)); });
+			return Name;
+		}
 
-		const FPreset* FindPreset(const std::string& Name)
+		const FVelomarCueingPreset* FindPreset(const std::string& Name)
 		{
-			const auto Found = std::find_if(Presets.begin(), Presets.end(), [&](const FPreset& Preset) { return Name == Preset.Name; });
-			return Found == Presets.end() ? nullptr : &*Found;
+			const auto Found = std::find_if(std::begin(VelomarCueingPresets), std::end(VelomarCueingPresets),
+				[&](const FVelomarCueingPreset& Preset) { return Name == CommandName(Preset); });
+			return Found == std::end(VelomarCueingPresets) ? nullptr : &*Found;
 		}
 
 		struct FField
@@ -68,9 +70,10 @@ namespace Velomar
 	std::string CueingPresetNames()
 	{
 		std::string Names;
-		for (std::size_t Index = 0; Index < Presets.size(); ++Index)
+		const std::size_t Count = std::size(VelomarCueingPresets);
+		for (std::size_t Index = 0; Index < Count; ++Index)
 		{
-			Names += (Index == 0 ? "" : Index + 1 == Presets.size() ? " or " : ", ") + std::string(Presets[Index].Name);
+			Names += (Index == 0 ? "" : Index + 1 == Count ? " or " : ", ") + CommandName(VelomarCueingPresets[Index]);
 		}
 		return Names;
 	}
@@ -82,7 +85,7 @@ namespace Velomar
 
 	FVelomarCueingParameters CueingPreset(const std::string& Name)
 	{
-		const FPreset* const Preset = FindPreset(Name);
+		const FVelomarCueingPreset* const Preset = FindPreset(Name);
 		return Preset != nullptr ? Preset->Make() : UVelomarMotion::ModerateCueing();
 	}
 

@@ -9,6 +9,7 @@
 #include "UDPSender.h"
 #include "VelomarCommonRig.h"
 #include "VelomarCueFit.h"
+#include "VelomarCueingPresets.h"
 #include "VelomarMotion.h"
 #include "VelomarRig.h"
 #include "VelomarSixAxisLog.h"
@@ -20,23 +21,13 @@ namespace
 	const UVelomarPlatformComponent* Driver = nullptr;
 	int32 SenderUsers = 0;
 
-	// The presets by the names Cueing Preset takes; Own takes the component's parameters.
-	struct FNamedCueing
-	{
-		const TCHAR* Name;
-		FVelomarCueingParameters (*Make)();
-	};
-	const FNamedCueing Presets[] = {
-		{TEXT("Gentle"), &UVelomarMotion::GentleCueing},
-		{TEXT("Moderate"), &UVelomarMotion::ModerateCueing},
-		{TEXT("Aggressive"), &UVelomarMotion::AggressiveCueing},
-	};
+	// Besides the presets' names, Cueing Preset takes Own: the component's own parameters.
 	const TCHAR* const OwnCueing = TEXT("Own");
 	const TCHAR* const DefaultPreset = TEXT("Moderate");
 
-	const FNamedCueing* FindPreset(const FName& Name)
+	const FVelomarCueingPreset* FindPreset(const FName& Name)
 	{
-		for (const FNamedCueing& Preset : Presets)
+		for (const FVelomarCueingPreset& Preset : VelomarCueingPresets)
 		{
 			if (Name == FName(Preset.Name))
 			{
@@ -171,7 +162,7 @@ void UVelomarPlatformComponent::TakeDriving()
 TArray<FName> UVelomarPlatformComponent::GetCueingPresetNames()
 {
 	TArray<FName> Names;
-	for (const FNamedCueing& Preset : Presets)
+	for (const FVelomarCueingPreset& Preset : VelomarCueingPresets)
 	{
 		Names.Add(FName(Preset.Name));
 	}
@@ -184,7 +175,7 @@ FVelomarCueingParameters UVelomarPlatformComponent::ChosenCueing() const
 	FVelomarCueingParameters Chosen = CueingParameters;
 	if (!(CueingPreset == FName(OwnCueing)))
 	{
-		const FNamedCueing* Found = FindPreset(CueingPreset);
+		const FVelomarCueingPreset* Found = FindPreset(CueingPreset);
 		if (Found == nullptr)
 		{
 			FString Names;
