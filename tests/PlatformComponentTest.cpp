@@ -130,16 +130,8 @@ namespace
 				return;
 			}
 			EXPECT_TRUE(UUDPSender::ZarnUDPSender_SendStr(TEXT("marker")));
-			for (std::optional<TestSupport::FBytes> Bytes = Receiver.Receive(); Bytes != TestSupport::BytesOf("marker");
-				 Bytes = Receiver.Receive())
-			{
-				if (!Bytes)
-				{
-					ADD_FAILURE() << "the marker arrives";
-					break;
-				}
-				Keep(*Bytes);
-			}
+			EXPECT_TRUE(Receiver.ReceiveUntil(TestSupport::BytesOf("marker"), [this](const TestSupport::FBytes& Bytes) { Keep(Bytes); }))
+				<< "the marker arrives";
 		}
 
 		// A level's life at rest, so that the runs a test compares all start after a platform that

@@ -174,12 +174,8 @@ namespace
 		void Receive()
 		{
 			RC_ASSERT(UUDPSender::ZarnUDPSender_SendStr(TEXT("marker")));
-			for (std::optional<TestSupport::FBytes> Bytes = Receiver.Receive(); Bytes != TestSupport::BytesOf("marker");
-				 Bytes = Receiver.Receive())
-			{
-				RC_ASSERT(Bytes.has_value());
-				Check(FSent{Velomar::DecodeDatagram(*Bytes).Axes, FTestClock::Read()});
-			}
+			RC_ASSERT(Receiver.ReceiveUntil(TestSupport::BytesOf("marker"),
+				[this](const TestSupport::FBytes& Bytes) { Check(FSent{Velomar::DecodeDatagram(Bytes).Axes, FTestClock::Read()}); }));
 		}
 
 		void Check(const FSent& Now)

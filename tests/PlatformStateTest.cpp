@@ -138,16 +138,9 @@ namespace
 				return;
 			}
 			EXPECT_TRUE(UUDPSender::ZarnUDPSender_SendStr(TEXT("marker")));
-			for (std::optional<TestSupport::FBytes> Bytes = Receiver.Receive(); Bytes != TestSupport::BytesOf("marker");
-				 Bytes = Receiver.Receive())
-			{
-				if (!Bytes)
-				{
-					ADD_FAILURE() << "the marker arrives";
-					break;
-				}
-				Received.push_back(Velomar::DecodeDatagram(*Bytes).Axes);
-			}
+			EXPECT_TRUE(Receiver.ReceiveUntil(TestSupport::BytesOf("marker"),
+				[this](const TestSupport::FBytes& Bytes) { Received.push_back(Velomar::DecodeDatagram(Bytes).Axes); }))
+				<< "the marker arrives";
 		}
 
 		// Engaged and holding Asked80 for two seconds of 60 Hz frames.

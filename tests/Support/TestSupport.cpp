@@ -108,6 +108,19 @@ namespace TestSupport
 		::close(Descriptor);
 	}
 
+	bool FLoopbackReceiver::ReceiveUntil(const FBytes& Marker, const std::function<void(const FBytes&)>& Each)
+	{
+		for (std::optional<FBytes> Bytes = Receive(); Bytes != Marker; Bytes = Receive())
+		{
+			if (!Bytes)
+			{
+				return false;
+			}
+			Each(*Bytes);
+		}
+		return true;
+	}
+
 	std::optional<FBytes> FLoopbackReceiver::Receive(const std::chrono::milliseconds Timeout)
 	{
 		FBytes Buffer(65536);

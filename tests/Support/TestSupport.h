@@ -10,6 +10,8 @@
 
 #include <netinet/in.h>
 
+#include <functional>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -81,6 +83,9 @@ namespace TestSupport
 		int32 Port() const { return BoundPort; }
 		// The next datagram, or nothing when none arrives in time.
 		std::optional<FBytes> Receive(std::chrono::milliseconds Timeout = Patience);
+		// Each datagram to Each up to Marker, which the caller sent after them: false when one
+		// does not come in time.
+		bool ReceiveUntil(const FBytes& Marker, const std::function<void(const FBytes&)>& Each);
 		// The same into Buffer, without an allocation: the datagram's length, or nothing.
 		std::optional<std::size_t> ReceiveInto(std::span<uint8> Buffer, std::chrono::milliseconds Timeout = Patience);
 		// How many datagrams of PayloadBytes the receive buffer holds before the kernel drops,
