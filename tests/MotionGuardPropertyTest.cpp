@@ -197,8 +197,6 @@ namespace
 			// The engine's bit test, not std::isfinite: under fast math the compiler may take any
 			// value as finite.
 			const bool bGoodTime = FMath::IsFinite(DeltaSeconds) && DeltaSeconds >= 0.0;
-			// Held at the workspace's edge this tick: the hold keeps the speed limit, not the acceleration's.
-			const bool bAtTheEdge = bCheckWorkspace && Workspace.TightestMargin(Move, Rotate) < WorkspaceMargin + 0.01;
 			const double Counted = bGoodTime ? std::min(DeltaSeconds, FVelomarMotionGuard::MaxStepSeconds) : 0.0;
 			for (int Axis = 0; Axis < 6; ++Axis)
 			{
@@ -210,7 +208,7 @@ namespace
 				{
 					const double Speed = Moved / Counted;
 					// A changed limit may slow an axis at once (its speed scales with its stroke).
-					if (!bSpeedRescaled && !bAtTheEdge && !bWasAtTheEdge)
+					if (!bSpeedRescaled)
 					{
 						RC_ASSERT(std::abs(Speed - LastSpeed[Axis]) <= Axes.Acceleration[Axis] * Counted * (1.0 + 1e-6) + 1e-6);
 					}
@@ -221,17 +219,18 @@ namespace
 			{
 				RC_ASSERT(Workspace.TightestMargin(Move, Rotate) >= WorkspaceMargin - 1e-9);
 			}
-			bWasAtTheEdge = bAtTheEdge;
-			bSpeedRescaled = bSpeedRescaled && Counted == 0.0;
 			UAxisCommand::SetSendData(Move, Rotate);
-			CheckWire(Pose, Limits, Counted);
+			CheckWire(Pose, Limits, Counted, !bSpeedRescaled);
+			bSpeedRescaled = bSpeedRescaled && Counted == 0.0;
 			LastPose = Pose;
 			LastLimits = Limits;
 		}
 
 		// The fields that arrive: each moved at most the axis's speed allows, counted in
-		// 1024ths of the limit in force, plus a count of rounding either side.
-		void CheckWire(const std::array<double, 6>& Pose, const std::array<double, 6>& Limits, const double Counted)
+		// 1024ths of the limit in force, plus a count of rounding either side; and its speed in
+		// counts a second changed at most the acceleration allows, plus what a count of rounding
+		// at each end of the two steps makes of it.
+		void CheckWire(const std::array<double, 6>& Pose, const std::array<double, 6>& Limits, const double Counted, const bool bCheckAcceleration)
 		{
 			const std::optional<TestSupport::FBytes> Bytes = Receiver.Receive();
 			RC_ASSERT(Bytes.has_value());
@@ -243,7 +242,18 @@ namespace
 				const double MostCounts = Axes.Speed[Axis] * Counted / Limits[Axis] * 1024.0 + 2.0;
 				RC_ASSERT(std::abs(Decoded.Axes[Field] - LastWire[Field]) <= MostCounts);
 				RC_ASSERT(std::abs(Decoded.Axes[Field] - Pose[Axis] / Limits[Axis] * 1024.0) <= 1.0);
+				if (Counted > 0.0)
+				{
+					const double Speed = (Decoded.Axes[Field] - LastWire[Field]) / Counted;
+					if (bCheckAcceleration && LastWireCounted > 0.0)
+					{
+						const double MostChange = Axes.Acceleration[Axis] * Counted / Limits[Axis] * 1024.0 + 2.0 / Counted + 2.0 / LastWireCounted;
+						RC_ASSERT(std::abs(Speed - LastWireSpeed[Field]) <= MostChange * (1.0 + 1e-6));
+					}
+					LastWireSpeed[Field] = Speed;
+				}
 			}
+			LastWireCounted = Counted > 0.0 ? Counted : LastWireCounted;
 			LastWire = Decoded.Axes;
 		}
 
@@ -253,13 +263,15 @@ namespace
 		bool bCheckWorkspace = false;
 		FVelomarRigModel Workspace = FVelomarRigModel(FVelomarRigGeometry());
 		double WorkspaceMargin = 0.0;
-		bool bWasAtTheEdge = false;
 		std::array<double, 6> LastPose{};
 		std::array<double, 6> LastSpeed{};
 		// Since a limit changed, no tick has measured the speed yet.
 		bool bSpeedRescaled = false;
 		std::array<double, 6> LastLimits = LimitsOnTheWire();
 		std::array<int, 6> LastWire{};
+		// Each field's speed over the last step that counted time, in counts a second, and that step.
+		std::array<double, 6> LastWireSpeed{};
+		double LastWireCounted = 0.0;
 	};
 }
 

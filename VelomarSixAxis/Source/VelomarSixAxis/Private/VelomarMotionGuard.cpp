@@ -72,6 +72,22 @@ namespace
 		return Limits;
 	}
 
+	// Braking along the line the platform moves on, every axis slowing in proportion to its
+	// speed and the one its acceleration allows least at that acceleration: the share of the
+	// speed shed each second; the largest double at rest.
+	double StraightDeceleration(const double (&Rates)[6], const double (&Accelerations)[6])
+	{
+		double Deceleration = TNumericLimits<double>::Max();
+		for (int32 Axis = 0; Axis < 6; ++Axis)
+		{
+			if (Rates[Axis] != 0.0)
+			{
+				Deceleration = FMath::Min(Deceleration, Accelerations[Axis] / FMath::Abs(Rates[Axis]));
+			}
+		}
+		return Deceleration;
+	}
+
 	// The shortest time in which a quintic ease brings every axis from From to neutral within
 	// the limits, and no shorter than Asked.
 	double ParkTime(const FMotionLimits& MotionLimits, const double (&From)[6], const double Asked)
@@ -279,9 +295,11 @@ void FVelomarMotionGuard::Step(const FVector& Move, const FVector& Rotate, const
 
 	const FMotionLimits MotionLimits = InForce(InUse, LastLimits, EngagedLimits);
 	double Before[6];
+	double BeforeRates[6];
 	for (int32 Axis = 0; Axis < 6; ++Axis)
 	{
 		Before[Axis] = Axes[Axis].GetValue();
+		BeforeRates[Axis] = Axes[Axis].GetRate();
 	}
 	const bool bEasingHome = State == EVelomarGuardState::Parking && !bParkBraking;
 	bool bAtNeutral = true;
@@ -317,7 +335,7 @@ void FVelomarMotionGuard::Step(const FVector& Move, const FVector& Rotate, const
 	}
 	if (bLimitToWorkspace)
 	{
-		HoldWithinWorkspace(Before, Delta);
+		HoldWithinWorkspace(Before, BeforeRates, MotionLimits.Acceleration, Delta);
 	}
 	if (State == EVelomarGuardState::Parking && !bParkBraking && Elapsed >= ParkDuration && bAtNeutral)
 	{
@@ -431,7 +449,20 @@ void FVelomarMotionGuard::LimitToWorkspace(const FVelomarRigGeometry& Geometry, 
 			*Problem);
 	}
 	WorkspaceMargin = CheckedParameter(MarginMm, 0.0, true, TEXT("Motion guard"), TEXT("WorkspaceMarginMm"));
+	const FVelomarRigModel::FPlacement Neutral = Workspace.PlacementFor(FVector(0.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0));
+	WorkspaceJointRadius = 0.0;
+	for (const FVector& Joint : Neutral.Joints)
+	{
+		const FVector Arm(Joint.X - Neutral.Centre.X, Joint.Y - Neutral.Centre.Y, Joint.Z - Neutral.Centre.Z);
+		const double Radius = FMath::Sqrt(Arm.X * Arm.X + Arm.Y * Arm.Y + Arm.Z * Arm.Z);
+		WorkspaceJointRadius = FMath::Max(WorkspaceJointRadius, Radius);
+	}
 	bLimitToWorkspace = true;
+}
+
+double FVelomarMotionGuard::SpareAt(const double (&Pose)[6]) const
+{
+	return Workspace.TightestMargin(FVector(Pose[0], Pose[1], Pose[2]), FVector(Pose[3], Pose[4], Pose[5])) - WorkspaceMargin;
 }
 
 double FVelomarMotionGuard::SpareOnLine(const double (&From)[6], const double (&To)[6], const double Fraction) const
@@ -441,7 +472,7 @@ double FVelomarMotionGuard::SpareOnLine(const double (&From)[6], const double (&
 	{
 		Pose[Axis] = From[Axis] + Fraction * (To[Axis] - From[Axis]);
 	}
-	return Workspace.TightestMargin(FVector(Pose[0], Pose[1], Pose[2]), FVector(Pose[3], Pose[4], Pose[5])) - WorkspaceMargin;
+	return SpareAt(Pose);
 }
 
 // The margin changes smoothly along a line, so false position (the Illinois variant, which
@@ -497,37 +528,95 @@ double FVelomarMotionGuard::WithinWorkspace(double (&Pose)[6]) const
 	return Fraction;
 }
 
-// The limiter's path between two poses within the workspace may still cut a corner of it: the
-// step is cut short where it leaves, on the line from the pose before it, so that no axis moves
-// faster than it was going to.
-void FVelomarMotionGuard::HoldWithinWorkspace(const double (&Before)[6], const double Delta)
+// Whether the platform at Pose, moving at Rates, can still brake to a stop within the workspace
+// along the line it moves on. Far from the edge one margin tells: no leg changes by more than
+// its joint moves, which is at most the move and each turn (in radians) at the joints' radius.
+bool FVelomarMotionGuard::CanStopWithin(const double (&Pose)[6], const double (&Rates)[6], const double (&Accelerations)[6]) const
 {
-	static constexpr double Neutral[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+	const double Spare = SpareAt(Pose);
+	const double Deceleration = StraightDeceleration(Rates, Accelerations);
+	if (!(Spare >= 0.0) || Deceleration == TNumericLimits<double>::Max())
+	{
+		return Spare >= 0.0;
+	}
+	const double Seconds = 0.5 / Deceleration;
+	double Stop[6];
+	double Moved = 0.0;
+	double Turned = 0.0;
+	for (int32 Axis = 0; Axis < 6; ++Axis)
+	{
+		const double Travel = Rates[Axis] * Seconds;
+		Stop[Axis] = Pose[Axis] + Travel;
+		Moved += (Axis < 3) ? Travel * Travel : 0.0;
+		Turned += (Axis < 3) ? 0.0 : FMath::Abs(Travel);
+	}
+	if (Spare >= FMath::Sqrt(Moved) + WorkspaceJointRadius * FMath::DegreesToRadians(Turned))
+	{
+		return true;
+	}
+	// Near the edge: where the stop ends, and halfway there, where a curved edge comes closest.
+	return SpareAt(Stop) >= 0.0 && SpareOnLine(Pose, Stop, 0.5) >= 0.0;
+}
+
+// The limiter moves each axis on its own, and its step may leave the platform unable to stop
+// before the workspace's edge: that step is blended with braking along the line the platform
+// moves on, as little as keeps a stop within, so that it brakes ahead of the edge as it does
+// ahead of a stroke's end. A blend changes each axis's speed no more than the limiter or the
+// braking does, both within the acceleration. A platform that could not stop within already
+// (its parameters lowered under way) brakes, its step cut short at the edge.
+void FVelomarMotionGuard::HoldWithinWorkspace(
+	const double (&Before)[6], const double (&BeforeRates)[6], const double (&Accelerations)[6], const double Delta)
+{
 	double Output[6];
+	double Limited[6];
 	for (int32 Axis = 0; Axis < 6; ++Axis)
 	{
 		Output[Axis] = Axes[Axis].GetValue();
+		Limited[Axis] = Axes[Axis].GetRate();
 	}
-	if (SpareOnLine(Neutral, Output, 1.0) >= 0.0)
+	if (!(Delta > 0.0) || CanStopWithin(Output, Limited, Accelerations))
 	{
+		return;
+	}
+	if (SpareAt(Before) < 0.0)
+	{
+		// Outside before the step (the workspace or a limit just changed): the targets are
+		// within it, so the limiter's own step brings the platform in at the guard's limits,
+		// where scaling the pose in at once would jump.
+		WorkspaceLimited += (SpareAt(Output) < 0.0) ? 1 : 0;
 		return;
 	}
 	++WorkspaceLimited;
-	if (SpareOnLine(Neutral, Before, 1.0) < 0.0)
+	const double Keep = FMath::Max(1.0 - StraightDeceleration(BeforeRates, Accelerations) * Delta, 0.0);
+	double Rates[6];
+	const auto Blend = [&](const double Fraction)
 	{
-		// Outside before the step too (the workspace or a limit just changed): the targets are
-		// within it, so the limiter's own step brings the platform in at the guard's limits,
-		// where scaling the pose in at once would jump.
-		return;
+		for (int32 Axis = 0; Axis < 6; ++Axis)
+		{
+			const double Braked = BeforeRates[Axis] * Keep;
+			Rates[Axis] = Braked + Fraction * (Limited[Axis] - Braked);
+			Output[Axis] = Before[Axis] + Rates[Axis] * Delta;
+		}
+		return CanStopWithin(Output, Rates, Accelerations);
+	};
+	double Fraction = 0.0;
+	if (Blend(0.0))
+	{
+		// Halving between a blend that can stop within and one that cannot, to a 64th of the
+		// way: closer follows the edge no better than the wire's counts show.
+		double Cannot = 1.0;
+		for (int32 Step = 0; Step < 6; ++Step)
+		{
+			const double Guess = 0.5 * (Fraction + Cannot);
+			(Blend(Guess) ? Fraction : Cannot) = Guess;
+		}
 	}
-	const double Fraction = LastFractionInside(Before, Output);
+	Blend(Fraction);
+	const double Inside = LastFractionInside(Before, Output);
 	for (int32 Axis = 0; Axis < 6; ++Axis)
 	{
-		Output[Axis] = Before[Axis] + Fraction * (Output[Axis] - Before[Axis]);
-	}
-	for (int32 Axis = 0; Axis < 6; ++Axis)
-	{
-		Axes[Axis].Reset(Output[Axis], Delta > 0.0 ? (Output[Axis] - Before[Axis]) / Delta : 0.0);
+		const double Value = Before[Axis] + Inside * (Output[Axis] - Before[Axis]);
+		Axes[Axis].Reset(Value, (Value - Before[Axis]) / Delta);
 	}
 }
 

@@ -119,15 +119,21 @@ private:
 	// Scales the six values of Pose towards neutral until every leg has the margin to spare;
 	// returns the scale, 1 when the pose was within already.
 	double WithinWorkspace(double (&Pose)[6]) const;
-	// The margin left, beyond the one asked, at Fraction of the way from From to To.
+	// The margin left, beyond the one asked, at Pose, and at Fraction of the way from From to To.
+	double SpareAt(const double (&Pose)[6]) const;
 	double SpareOnLine(const double (&From)[6], const double (&To)[6], double Fraction) const;
 	// The largest fraction of the way from From to To that is within the workspace; 0 when From is not.
 	double LastFractionInside(const double (&From)[6], const double (&To)[6]) const;
-	// After the limiter's step from Before: its pose brought back within the workspace.
-	void HoldWithinWorkspace(const double (&Before)[6], double Delta);
+	// Whether braking at Accelerations along the line of Rates stops the platform at Pose within the workspace.
+	bool CanStopWithin(const double (&Pose)[6], const double (&Rates)[6], const double (&Accelerations)[6]) const;
+	// After the limiter's step from Before, moving at BeforeRates: the step held back as far as
+	// a stop within the workspace needs.
+	void HoldWithinWorkspace(const double (&Before)[6], const double (&BeforeRates)[6], const double (&Accelerations)[6], double Delta);
 
 	FVelomarRigModel Workspace = FVelomarRigModel(FVelomarRigGeometry());
 	double WorkspaceMargin = 0.0;
+	// The farthest platform joint from the platform's centre, mm: how much a turn may change a leg.
+	double WorkspaceJointRadius = 0.0;
 	bool bLimitToWorkspace = false;
 	int32 WorkspaceLimited = 0;
 	int32 RejectedInputs = 0;
