@@ -184,6 +184,33 @@ namespace
 			UAxisCommand::SetRotationLimit(FVector(10.0, 12.0, 20.0));
 		}
 
+		// Engages the guard; the limits of an engagement from rest, or the smallest of those since.
+		void Engage()
+		{
+			const EVelomarGuardState Was = Guard.GetState();
+			const std::array<double, 6> Limits = LimitsOnTheWire();
+			for (std::size_t Axis = 0; Axis < 6; ++Axis)
+			{
+				if (Was == EVelomarGuardState::Parked)
+				{
+					Engaged[Axis] = Limits[Axis];
+				}
+				else if (Was == EVelomarGuardState::Parking)
+				{
+					Engaged[Axis] = std::min(Engaged[Axis], Limits[Axis]);
+				}
+			}
+			Guard.Engage();
+		}
+
+		// How much faster than its parameters, in mm, an axis may move at a limit raised beyond
+		// the one engaged with: on the wire, a park there moves as fast as at that one, so that
+		// it ends as soon.
+		double RaisedBy(const std::array<double, 6>& Limits, const std::size_t Axis) const
+		{
+			return std::max(1.0, Limits[Axis] / Engaged[Axis]);
+		}
+
 		// Steps the guard, sends its pose and checks both against the promises.
 		void Tick(const std::array<double, 6>& Asked, const double DeltaSeconds)
 		{
@@ -200,17 +227,18 @@ namespace
 			const double Counted = bGoodTime ? std::min(DeltaSeconds, FVelomarMotionGuard::MaxStepSeconds) : 0.0;
 			for (int Axis = 0; Axis < 6; ++Axis)
 			{
+				const double Scale = RaisedBy(Limits, Axis);
 				RC_ASSERT(FMath::IsFinite(Pose[Axis]));
 				RC_ASSERT(std::abs(Pose[Axis]) <= Limits[Axis]);
 				const double Moved = Pose[Axis] - LastPose[Axis] * (bLimitsChanged ? Limits[Axis] / LastLimits[Axis] : 1.0);
-				RC_ASSERT(std::abs(Moved) <= Axes.Speed[Axis] * Counted * (1.0 + 1e-9) + 1e-9);
+				RC_ASSERT(std::abs(Moved) <= Axes.Speed[Axis] * Scale * Counted * (1.0 + 1e-9) + 1e-9);
 				if (Counted > 0.0)
 				{
 					const double Speed = Moved / Counted;
 					// A changed limit may slow an axis at once (its speed scales with its stroke).
 					if (!bSpeedRescaled)
 					{
-						RC_ASSERT(std::abs(Speed - LastSpeed[Axis]) <= Axes.Acceleration[Axis] * Counted * (1.0 + 1e-6) + 1e-6);
+						RC_ASSERT(std::abs(Speed - LastSpeed[Axis]) <= Axes.Acceleration[Axis] * Scale * Counted * (1.0 + 1e-6) + 1e-6);
 					}
 					LastSpeed[Axis] = Speed;
 				}
@@ -239,7 +267,8 @@ namespace
 			for (std::size_t Field = 0; Field < 6; ++Field)
 			{
 				const std::size_t Axis = Velomar::InputOfWireField(Field);
-				const double MostCounts = Axes.Speed[Axis] * Counted / Limits[Axis] * 1024.0 + 2.0;
+				const double Scale = RaisedBy(Limits, Axis);
+				const double MostCounts = Axes.Speed[Axis] * Scale * Counted / Limits[Axis] * 1024.0 + 2.0;
 				RC_ASSERT(std::abs(Decoded.Axes[Field] - LastWire[Field]) <= MostCounts);
 				RC_ASSERT(std::abs(Decoded.Axes[Field] - Pose[Axis] / Limits[Axis] * 1024.0) <= 1.0);
 				if (Counted > 0.0)
@@ -247,7 +276,8 @@ namespace
 					const double Speed = (Decoded.Axes[Field] - LastWire[Field]) / Counted;
 					if (bCheckAcceleration && LastWireCounted > 0.0)
 					{
-						const double MostChange = Axes.Acceleration[Axis] * Counted / Limits[Axis] * 1024.0 + 2.0 / Counted + 2.0 / LastWireCounted;
+						const double MostChange =
+							Axes.Acceleration[Axis] * Scale * Counted / Limits[Axis] * 1024.0 + 2.0 / Counted + 2.0 / LastWireCounted;
 						RC_ASSERT(std::abs(Speed - LastWireSpeed[Field]) <= MostChange * (1.0 + 1e-6));
 					}
 					LastWireSpeed[Field] = Speed;
@@ -269,6 +299,7 @@ namespace
 		bool bSpeedRescaled = false;
 		std::array<double, 6> LastLimits = LimitsOnTheWire();
 		std::array<int, 6> LastWire{};
+		std::array<double, 6> Engaged = LimitsOnTheWire();
 		// Each field's speed over the last step that counted time, in counts a second, and that step.
 		std::array<double, 6> LastWireSpeed{};
 		double LastWireCounted = 0.0;
@@ -292,7 +323,7 @@ RC_GTEST_FIXTURE_PROP(MotionGuardProperty, HoldsItsLimitsWhateverItIsGivenAndCom
 	P.EmergencyParkSeconds = *AnyParameter(1.0);
 	Axes = LimitsInForce(P);
 
-	Guard.Engage();
+	Engage();
 	const std::vector<FEvent> Events = *rc::gen::container<std::vector<FEvent>>(AnyEvent());
 	for (const FEvent& Event : Events)
 	{
@@ -302,7 +333,7 @@ RC_GTEST_FIXTURE_PROP(MotionGuardProperty, HoldsItsLimitsWhateverItIsGivenAndCom
 			Tick(Event.Asked, Event.DeltaSeconds);
 			break;
 		case EEvent::Engage:
-			Guard.Engage();
+			Engage();
 			break;
 		case EEvent::Park:
 			Guard.Park();
@@ -344,7 +375,7 @@ RC_GTEST_FIXTURE_PROP(MotionGuardProperty, KeepsEveryPoseWithinTheRigsWorkspace,
 	LastLimits = LimitsOnTheWire();
 	Axes = LimitsInForce(Guard.Parameters);
 	Guard.LimitToWorkspace(Rig, WorkspaceMargin);
-	Guard.Engage();
+	Engage();
 	const std::vector<FEvent> Events = *rc::gen::container<std::vector<FEvent>>(AnyEvent());
 	for (const FEvent& Event : Events)
 	{
@@ -358,7 +389,7 @@ RC_GTEST_FIXTURE_PROP(MotionGuardProperty, KeepsEveryPoseWithinTheRigsWorkspace,
 		}
 		else if (Event.Kind == EEvent::Engage)
 		{
-			Guard.Engage();
+			Engage();
 		}
 	}
 	Guard.Park();

@@ -477,29 +477,75 @@ TEST(MotionGuard, AfterRestTheNextStepStartsFromAStandstill)
 }
 
 // Limits at the far ends of what a double holds, one after the other, with an axis moving and
-// one at neutral: every pose finite and within the limit, the moving axis keeping its fraction
-// of the stroke, and a park that ends at neutral.
-TEST(MotionGuard, LimitsFromTinyToHugeNeverMakeANumberThatIsNone)
+// one at neutral, and the guard's own limits huge: every pose finite and within the limit, the
+// moving axis keeping its fraction of the stroke, no field stepping further than the guard's
+// speed allows at the limit it was engaged with (a count of rounding aside), and a park that
+// ends at neutral within the longest park the guard tells. A park at a limit raised to 1e300 mm
+// kept 100 mm/s and would have taken 1e298 s.
+TEST(MotionGuard, LimitsFromTinyToHugeNeverMakeANumberThatIsNoneAndAParkEnds)
 {
-	const TestSupport::FScopedLimits Limits(FVector(100.0, 100.0, 100.0), FVector(10.0, 10.0, 20.0));
-	FVelomarMotionGuard Guard;
-	FVector Move;
-	FVector Rotate;
-	EngageAndHold(Guard, FVector(50.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), 120, 1.0 / 60.0, Move, Rotate);
-	for (const double Limit : {1e-300, 1e300, 1e-300, 100.0})
+	const struct
 	{
-		UAxisCommand::SetPositionLimit(FVector(Limit, Limit, 100.0));
-		Guard.Step(FVector(50.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), 1.0 / 60.0, Move, Rotate);
-		EXPECT_TRUE(FMath::IsFinite(Move.X) && FMath::IsFinite(Move.Y)) << "limit " << Limit;
-		EXPECT_LE(std::abs(Move.X), Limit) << "limit " << Limit;
-		EXPECT_NEAR(Move.X / Limit, 0.5, 0.02) << "limit " << Limit << ": the fraction kept";
-		EXPECT_EQ(Move.Y, 0.0) << "limit " << Limit << ": neutral stays neutral";
+		const char* Name;
+		double Engaged;
+		std::vector<double> Then;
+		double Fastest; // MaxSpeed and MaxAcceleration on every axis; 0 for the defaults
+	} Cases[] = {
+		{"100, tiny, huge, tiny, 100", 100.0, {1e-300, 1e300, 1e-300, 100.0}, 0.0},
+		{"100, tiny, huge", 100.0, {1e-300, 1e300}, 0.0},
+		{"100, huge", 100.0, {1e300}, 0.0},
+		{"tiny, huge", 1e-300, {1e300}, 0.0},
+		{"huge, tiny", 1e300, {1e-300}, 0.0},
+		{"100, huge, a guard of 1e300 mm/s", 100.0, {1e300}, 1e300},
+		{"tiny, huge, a guard of 1e300 mm/s", 1e-300, {1e300}, 1e300},
+	};
+	constexpr double Tick = 1.0 / 60.0;
+	for (const auto& Case : Cases)
+	{
+		const TestSupport::FScopedLimits Limits(FVector(Case.Engaged, Case.Engaged, 100.0), FVector(10.0, 10.0, 20.0));
+		FVelomarMotionGuard Guard;
+		if (Case.Fastest > 0.0)
+		{
+			Guard.Parameters.MaxSpeed = FVector(Case.Fastest, Case.Fastest, Case.Fastest);
+			Guard.Parameters.MaxAcceleration = FVector(Case.Fastest, Case.Fastest, Case.Fastest);
+		}
+		const double Speed = Guard.Parameters.MaxSpeed.X;
+		FVector Move;
+		FVector Rotate;
+		EngageAndHold(Guard, FVector(Case.Engaged / 2.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), 240, Tick, Move, Rotate);
+		double Limit = Case.Engaged;
+		EXPECT_GT(Move.X, 0.0) << Case.Name << ": under way";
+		const auto Check = [&](const double Before, const char* const When)
+		{
+			EXPECT_TRUE(FMath::IsFinite(Move.X) && FMath::IsFinite(Move.Y)) << Case.Name << ", " << When;
+			EXPECT_LE(std::abs(Move.X), Limit) << Case.Name << ", " << When;
+			EXPECT_EQ(Move.Y, 0.0) << Case.Name << ", " << When << ": neutral stays neutral";
+			const double Counts = std::abs(Move.X - Before) / Limit * 1024.0;
+			EXPECT_LE(Counts, Speed * Tick / std::min(Limit, Case.Engaged) * 1024.0 * (1.0 + 1e-9) + 1.0) << Case.Name << ", " << When;
+		};
+		for (const double Next : Case.Then)
+		{
+			const double Fraction = Move.X / Limit;
+			UAxisCommand::SetPositionLimit(FVector(Next, Next, 100.0));
+			Limit = Next;
+			Guard.Step(FVector(Next / 2.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), Tick, Move, Rotate);
+			Check(Fraction * Limit, "after the limit changed");
+			EXPECT_NEAR(Move.X / Limit, Fraction, 0.02) << Case.Name << " at limit " << Next << ": the fraction kept";
+		}
+		Guard.Park();
+		const double Longest = Guard.LongestParkSeconds();
+		double Counted = 0.0;
+		for (int Step = 0; Step < 60.0 / Tick && Guard.GetState() != EVelomarGuardState::Parked; ++Step)
+		{
+			const double Before = Move.X;
+			Guard.Step(FVector(Limit, 0.0, 0.0), FVector(0.0, 0.0, 0.0), Tick, Move, Rotate);
+			Check(Before, "parking");
+			Counted += Tick;
+		}
+		EXPECT_EQ(Guard.GetState(), EVelomarGuardState::Parked) << Case.Name;
+		EXPECT_LE(Counted, Longest) << Case.Name;
+		EXPECT_EQ(Move.X, 0.0) << Case.Name;
 	}
-	Guard.Park();
-	const std::vector<double> Path = ParkPath(Guard, 1.0 / 60.0);
-	EXPECT_EQ(Guard.GetState(), EVelomarGuardState::Parked);
-	ASSERT_FALSE(Path.empty());
-	EXPECT_EQ(Move.Y, 0.0);
 }
 
 // A delta that is no time at all (negative, NaN, infinite) holds the pose and is counted as a

@@ -55,19 +55,27 @@ namespace
 		return Limits;
 	}
 
+	// A park's speed and acceleration at a stroke raised far beyond the one engaged with stay
+	// this far below overflow, so that the limiter's sums of them are numbers.
+	const double FastestPark = 1e-3 * TNumericLimits<double>::Max();
+
 	// The guard's limits for the strokes in force: never faster than its parameters, and on the
 	// wire never faster than they allow at the strokes it was engaged with, so that a lowered
-	// limit slows the platform's fields rather than speeding them up.
-	FMotionLimits InForce(const FVelomarGuardParameters& GuardParameters, const double (&Strokes)[6], const double (&Engaged)[6])
+	// limit slows the platform's fields rather than speeding them up. A park at a raised stroke
+	// moves its fields as fast as at the stroke engaged with: kept in mm/s, a park from 1e300 mm
+	// would never end.
+	FMotionLimits InForce(
+		const FVelomarGuardParameters& GuardParameters, const double (&Strokes)[6], const double (&Engaged)[6], const bool bParking = false)
 	{
 		FMotionLimits Limits = MotionLimitsOf(GuardParameters);
 		for (int32 Axis = 0; Axis < 6; ++Axis)
 		{
 			const double Stroke = FMath::Abs(Strokes[Axis]);
-			const bool bScaled = Stroke >= TNumericLimits<double>::Min() && Stroke < Engaged[Axis];
+			const bool bKnown = Stroke >= TNumericLimits<double>::Min() && Engaged[Axis] >= TNumericLimits<double>::Min();
+			const bool bScaled = bKnown && (Stroke < Engaged[Axis] || bParking);
 			const double Scale = bScaled ? Stroke / Engaged[Axis] : 1.0;
-			Limits.Rate[Axis] *= Scale;
-			Limits.Acceleration[Axis] *= Scale;
+			Limits.Rate[Axis] = FMath::Min(Limits.Rate[Axis] * Scale, FMath::Max(Limits.Rate[Axis], FastestPark));
+			Limits.Acceleration[Axis] = FMath::Min(Limits.Acceleration[Axis] * Scale, FMath::Max(Limits.Acceleration[Axis], FastestPark));
 		}
 		return Limits;
 	}
@@ -163,7 +171,7 @@ void FVelomarMotionGuard::FollowLimitChange(const double (&Limits)[6])
 		bHasLastTarget = false;
 		if (State == EVelomarGuardState::Parking && !bParkBraking)
 		{
-			ParkDuration = ParkTime(InForce(InUse, LastLimits, EngagedLimits), ParkFrom, ParkDuration);
+			ParkDuration = ParkTime(InForce(InUse, LastLimits, EngagedLimits, true), ParkFrom, ParkDuration);
 		}
 	}
 }
@@ -196,7 +204,7 @@ void FVelomarMotionGuard::KeepStoppable(const double (&Limits)[6])
 
 void FVelomarMotionGuard::BrakingTargets(const double Delta, double (&Targets)[6], double (&Rates)[6])
 {
-	const FMotionLimits MotionLimits = InForce(InUse, LastLimits, EngagedLimits);
+	const FMotionLimits MotionLimits = InForce(InUse, LastLimits, EngagedLimits, true);
 	bool bAtRest = true;
 	for (int32 Axis = 0; Axis < 6; ++Axis)
 	{
@@ -216,7 +224,7 @@ void FVelomarMotionGuard::BrakingTargets(const double Delta, double (&Targets)[6
 		{
 			ParkFrom[Axis] = Targets[Axis];
 		}
-		ParkDuration = ParkTime(InForce(InUse, LastLimits, EngagedLimits), ParkFrom, ParkAsked);
+		ParkDuration = ParkTime(InForce(InUse, LastLimits, EngagedLimits, true), ParkFrom, ParkAsked);
 	}
 }
 
@@ -293,7 +301,7 @@ void FVelomarMotionGuard::Step(const FVector& Move, const FVector& Rotate, const
 		EngagedTargets(Delta, Targets, Rates);
 	}
 
-	const FMotionLimits MotionLimits = InForce(InUse, LastLimits, EngagedLimits);
+	const FMotionLimits MotionLimits = InForce(InUse, LastLimits, EngagedLimits, State == EVelomarGuardState::Parking);
 	double Before[6];
 	double BeforeRates[6];
 	for (int32 Axis = 0; Axis < 6; ++Axis)
@@ -645,7 +653,7 @@ void FVelomarMotionGuard::StartParking(const double Seconds)
 		bParkBraking = bParkBraking || Axes[Axis].GetRate() != 0.0;
 	}
 	ParkAsked = Seconds;
-	ParkDuration = ParkTime(InForce(InUse, LastLimits, EngagedLimits), ParkFrom, Seconds);
+	ParkDuration = ParkTime(InForce(InUse, LastLimits, EngagedLimits, true), ParkFrom, Seconds);
 	Elapsed = 0.0;
 	State = EVelomarGuardState::Parking;
 }
@@ -667,7 +675,7 @@ double FVelomarMotionGuard::LongestParkSeconds()
 	const FVector RotationLimit = UAxisCommand::GetRotationLimit();
 	const double Strokes[6] = {FMath::Abs(PositionLimit.X), FMath::Abs(PositionLimit.Y), FMath::Abs(PositionLimit.Z),
 		FMath::Abs(RotationLimit.X), FMath::Abs(RotationLimit.Y), FMath::Abs(RotationLimit.Z)};
-	const FMotionLimits MotionLimits = InForce(Checked, Strokes, EngagedLimits);
+	const FMotionLimits MotionLimits = InForce(Checked, Strokes, EngagedLimits, true);
 	double Braking = 0.0;
 	for (int32 Axis = 0; Axis < 6; ++Axis)
 	{

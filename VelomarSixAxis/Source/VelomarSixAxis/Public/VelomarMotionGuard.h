@@ -25,7 +25,9 @@ enum class EVelomarGuardState : uint8
 // When a limit changes, the guard keeps the platform's fraction of its stroke, and the speed of
 // that fraction, on every axis, so that no field of the command jumps; its speed and
 // acceleration limits are for the limits it was engaged with, so that on the wire no field
-// moves faster than they allow at those, whatever the limits have become.
+// moves faster than they allow at those, whatever the limits have become. A park moves the
+// fields as fast as they allow at those, at a raised limit too, so that it always ends within
+// LongestParkSeconds.
 USTRUCT(BlueprintType)
 struct VELOMARSIXAXIS_API FVelomarMotionGuard
 {
