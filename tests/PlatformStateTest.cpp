@@ -282,6 +282,27 @@ TEST_F(PlatformTest, ANewGuardNeverSnapsThePlatform)
 	}
 }
 
+// A platform moved while parked by a path of its own (SetSendData with no guard): the next
+// GuardMotion parks it from there, as the park's ease over ParkSeconds, and the guard reports
+// Parked only once it is home, where the limiter took it home in 0.9 s with the guard reporting
+// Parked all the way.
+TEST_F(PlatformTest, APlatformMovedWhileParkedIsBroughtHomeByAPark)
+{
+	Guard.Parameters.ParkSeconds = 3.0;
+	UAxisCommand::SetSendData(Asked80, FVector(0.0, 0.0, 0.0));
+	ASSERT_EQ(Sent().back()[FieldOfMoveX], Field80);
+	Frame(Guard, Frame60, Frame60, FVector(0.0, 0.0, 0.0));
+	EXPECT_FALSE(UVelomarMotion::IsGuardParked(Guard)) << "parking";
+	int Frames = 1;
+	for (; Frames < 600 && !UVelomarMotion::IsGuardParked(Guard); ++Frames)
+	{
+		Frame(Guard, Frame60, Frame60, FVector(0.0, 0.0, 0.0));
+	}
+	ExpectOnlyHomewards(Sent(), "moved while parked");
+	EXPECT_GE(Frames * Frame60, 3.0 - Frame60) << "on the park's ease";
+	EXPECT_FALSE(UVelomarMotion::IsGuardEngaged(Guard));
+}
+
 // The watch counts real time without motion sent, by any path: a long frame in which the game
 // sent is no silence, and half a second without is.
 TEST_F(PlatformTest, TheWatchParksAfterHalfASecondWithoutMotionAndNotBefore)

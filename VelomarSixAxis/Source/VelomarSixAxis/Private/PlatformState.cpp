@@ -87,6 +87,11 @@ namespace VelomarSixAxis
 				TEXT("Motion guard: stepped by a guard that did not engage the platform; parking it until EngageGuard is called"));
 			StartParking(Caller.Parameters, false);
 		}
+		else if (Guard.GetState() == EVelomarGuardState::Parked)
+		{
+			// Nobody drives the platform: a park that a move by another path needs is the caller's.
+			Guard.Parameters = Caller.Parameters;
+		}
 		bWatchParking = false;
 		StepGuard(Move, Rotate, DeltaSeconds, OutMove, OutRotate);
 	}

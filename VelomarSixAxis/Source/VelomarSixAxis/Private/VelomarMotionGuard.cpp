@@ -434,7 +434,16 @@ void FVelomarMotionGuard::Follow(const int32 (&Counts)[6], const double (&Counts
 	if (bMoved)
 	{
 		bHasLastTarget = false;
-		ReplanPark();
+		if (State == EVelomarGuardState::Parked)
+		{
+			// Moved while parked, by some other path: brought home by a park, Parking until it is.
+			State = EVelomarGuardState::Parking;
+			StartParking(CheckedParameters().ParkSeconds);
+		}
+		else
+		{
+			ReplanPark();
+		}
 	}
 }
 
