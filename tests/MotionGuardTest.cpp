@@ -643,11 +643,17 @@ TEST(MotionGuard, AParkEndsAtNeutralWithoutPassingItWhateverTheFrames)
 
 // An acceleration lowered while an axis runs at full speed towards its limit, so low that it
 // could not stop in time (10 mm/s^2 from 100 mm/s needs 500 mm; 38 mm are left): it falls back
-// to its default with a warning, and the axis brakes within its limit with no jump.
+// to its default with a warning, and the axis brakes within its limit with no jump; a park
+// asked at once is planned with the default, and the longest park it tells is the default's.
 TEST(MotionGuard, AnAccelerationTooLowToStopInTimeFallsBackToItsDefault)
 {
 	const TestSupport::FScopedLimits Limits(FVector(100.0, 100.0, 100.0), FVector(10.0, 10.0, 20.0));
-	for (const double Lowered : {10.0, 1e-300})
+	const struct
+	{
+		double Lowered;
+		bool bPark;
+	} Cases[] = {{10.0, false}, {1e-300, false}, {10.0, true}, {1e-300, true}};
+	for (const auto& [Lowered, bPark] : Cases)
 	{
 		const TestSupport::FLogCapture Log;
 		FVelomarMotionGuard Guard;
@@ -661,18 +667,23 @@ TEST(MotionGuard, AnAccelerationTooLowToStopInTimeFallsBackToItsDefault)
 			Guard.Step(FVector(100.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), Tick, Move, Rotate);
 		}
 		Guard.Parameters.MaxAcceleration.X = Lowered;
+		if (bPark)
+		{
+			Guard.Park();
+			EXPECT_LE(Guard.LongestParkSeconds(), FVelomarMotionGuard().LongestParkSeconds()) << Lowered << (bPark ? ", a park asked at once" : "");
+		}
 		std::vector<double> Path{Move.X};
 		for (int Step = 0; Step < 300; ++Step)
 		{
 			Guard.Step(FVector(0.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), Tick, Move, Rotate);
 			Path.push_back(Move.X);
 		}
-		EXPECT_LE(*std::max_element(Path.begin(), Path.end()), 100.0) << Lowered;
-		EXPECT_LE(PeaksOf(Path, Tick).Speed, 100.0 * 1.0001) << Lowered;
-		EXPECT_LE(PeaksOf(Path, Tick).Acceleration, 1000.0 * 1.01) << Lowered << ": braked at the default";
-		EXPECT_LT(Path.back(), 62.0) << Lowered << ": on its way back";
+		EXPECT_LE(*std::max_element(Path.begin(), Path.end()), 100.0) << Lowered << (bPark ? ", a park asked at once" : "");
+		EXPECT_LE(PeaksOf(Path, Tick).Speed, 100.0 * 1.0001) << Lowered << (bPark ? ", a park asked at once" : "");
+		EXPECT_LE(PeaksOf(Path, Tick).Acceleration, 1000.0 * 1.01) << Lowered << (bPark ? ", a park asked at once" : "") << ": braked at the default";
+		EXPECT_LT(Path.back(), 62.0) << Lowered << (bPark ? ", a park asked at once" : "") << ": on its way back";
 		const std::vector<std::string> Lines = Log.Lines(TEXT("LogVelomarSixAxis"));
-		ASSERT_EQ(Lines.size(), 1u) << Lowered;
+		ASSERT_EQ(Lines.size(), 1u) << Lowered << (bPark ? ", a park asked at once" : "");
 		EXPECT_NE(Lines[0].find("Motion guard: MaxAcceleration.X of"), std::string::npos) << Lines[0];
 		EXPECT_NE(Lines[0].find("cannot stop the axis within its limit from 100.000000 a second; using 1000.000000"), std::string::npos) << Lines[0];
 	}

@@ -135,7 +135,7 @@ const FVelomarGuardParameters& FVelomarMotionGuard::CheckedParameters()
 	InUse.EmergencyParkSeconds = CheckedParameter(
 		Parameters.EmergencyParkSeconds, Defaults.EmergencyParkSeconds, true, TEXT("Motion guard"), TEXT("EmergencyParkSeconds"), Longest);
 	bParametersChecked = true;
-	bParametersNew = true;
+	KeepStoppable();
 	return InUse;
 }
 
@@ -178,7 +178,9 @@ void FVelomarMotionGuard::FollowLimitChange(const double (&Limits)[6])
 
 // An acceleration lowered under way may leave an axis no room to stop before its limit: it
 // would run into it at speed. Such a value is bad for this motion and falls back to its default.
-void FVelomarMotionGuard::KeepStoppable(const double (&Limits)[6])
+// Judged where the platform is, in the limits its values are in: a limit changed since keeps
+// its fraction and scales its speed and acceleration with it, so the verdict is the same.
+void FVelomarMotionGuard::KeepStoppable()
 {
 	static const TCHAR* const Names[] = {TEXT("MaxAcceleration.X"), TEXT("MaxAcceleration.Y"), TEXT("MaxAcceleration.Z"),
 		TEXT("MaxAngularAcceleration.X"), TEXT("MaxAngularAcceleration.Y"), TEXT("MaxAngularAcceleration.Z")};
@@ -189,7 +191,7 @@ void FVelomarMotionGuard::KeepStoppable(const double (&Limits)[6])
 		const double Value = Axes[Axis].GetValue();
 		const double Rate = Axes[Axis].GetRate();
 		const bool bOutwards = Rate * Value >= 0.0;
-		const double Room = FMath::Abs(Limits[Axis]) + (bOutwards ? -FMath::Abs(Value) : FMath::Abs(Value));
+		const double Room = FMath::Abs(LastLimits[Axis]) + (bOutwards ? -FMath::Abs(Value) : FMath::Abs(Value));
 		if (Rate == 0.0 || Rate * Rate <= 2.0 * MotionLimits.Acceleration[Axis] * FMath::Max(Room, 0.0))
 		{
 			continue;
@@ -266,11 +268,6 @@ void FVelomarMotionGuard::Step(const FVector& Move, const FVector& Rotate, const
 	const FVector RotationLimit = UAxisCommand::GetRotationLimit();
 	const double Limits[6] = {PositionLimit.X, PositionLimit.Y, PositionLimit.Z, RotationLimit.X, RotationLimit.Y, RotationLimit.Z};
 	FollowLimitChange(Limits);
-	if (bParametersNew)
-	{
-		KeepStoppable(Limits);
-		bParametersNew = false;
-	}
 
 	const bool bGoodPose = VelomarMotion::IsFiniteVector(Move) && VelomarMotion::IsFiniteVector(Rotate);
 	const bool bGoodTime = DeltaSeconds >= 0.0 && FMath::IsFinite(DeltaSeconds);

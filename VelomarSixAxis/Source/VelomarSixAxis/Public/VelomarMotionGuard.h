@@ -91,7 +91,7 @@ struct VELOMARSIXAXIS_API FVelomarMotionGuard
 private:
 	const FVelomarGuardParameters& CheckedParameters();
 	void FollowLimitChange(const double (&Limits)[6]);
-	void KeepStoppable(const double (&Limits)[6]);
+	void KeepStoppable();
 	void StartParking(double Seconds);
 	void ReplanPark();
 	void TakeEngagedLimits();
@@ -141,8 +141,6 @@ private:
 	int32 RejectedInputs = 0;
 	EVelomarGuardState State = EVelomarGuardState::Parked;
 	bool bParametersChecked = false;
-	// Checked anew since the last step: a lowered acceleration is tried against the motion.
-	bool bParametersNew = false;
 	// A park asked for while moving first brakes to a stop at the guard's acceleration.
 	bool bParkBraking = false;
 	// None yet just after engaging, or after a limit changed.
